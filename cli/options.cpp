@@ -1,0 +1,120 @@
+#include "cli/options.h"
+
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+
+#include "cli/command.h"
+#include "sim/board_model.h"
+#include "sim/faults.h"
+
+namespace quorvix::cli {
+
+namespace {
+
+void PrintHelp() {
+    std::printf(
+        "usage: quorvix-update [OPTIONS] COMMAND [ARGUMENTS]\n\n"
+        "Updates the firmware of a QuorvixPadUnit board over USB HID.\n\n"
+        "Options:\n"
+        "  --sim=BOARD         a simulated board instead of USB; BOARD one of %.*s\n"
+        "  --sim-dump DIR      write what the simulated board holds into DIR afterwards\n"
+        "  --sim-fault=NAME[@K]  switch a fault of the simulated board on (repeatable)\n"
+        "  --sim-frame-us N    pace the simulated board's reports to N-microsecond frames\n"
+        "  --log FILE          the debug log (default log.htm)\n"
+        "  --beta              read the beta update index\n"
+        "  --help, --version\n\nCommands:\n",
+        static_cast<int>(sim::kBoardNames.size()), sim::kBoardNames.data());
+    for (const Command& c : Commands()) {
+        const std::string head = std::string(c.name) + " " + std::string(c.arguments);
+        std::printf("  %-34s %.*s\n", head.c_str(), static_cast<int>(c.help.size()),
+                    c.help.data());
+    }
+    std::printf("\nFaults of the simulated board:\n%s", sim::FaultSet::describe().c_str());
+    std::printf(
+        "\nExit status: 0 success, 1 the operation failed, 2 usage error.\n"
+        "Set QUORVIX_DEBUG to copy the debug log to standard error.\n");
+}
+
+void Usage(const char* problem, std::string_view what) {
+    std::fprintf(stderr, "quorvix-update: %s%.*s\nTry 'quorvix-update --help'.\n", problem,
+                 static_cast<int>(what.size()), what.data());
+}
+
+// "--name=value" or "--name value".
+bool TakeValue(std::string_view arg, std::string_view name, int& i, int argc, char** argv,
+               std::optional<std::string>& value) {
+    if (arg == name) {
+        if (i + 1 >= argc) return false;
+        value = argv[++i];
+        return true;
+    }
+    if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
+        value = std::string(arg.substr(name.size() + 1));
+        return true;
+    }
+    return false;
+}
+
+bool ParseFrame(const std::string& text, std::uint32_t& frameUs) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), frameUs);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+ParseOutcome ParseOptions(int argc, char** argv, Options& options) {
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        std::optional<std::string> value;
+        if (arg == "--help" || arg == "-h") {
+            PrintHelp();
+            return ParseOutcome::exitOk;
+        }
+        if (arg == "--version") {
+            std::printf("quorvix-update %s\n", QUORVIX_VERSION);
+            return ParseOutcome::exitOk;
+        }
+        if (arg == "--beta") {
+            options.beta = true;
+        } else if (TakeValue(arg, "--sim", i, argc, argv, value)) {
+            if (!sim::BoardConfigFor(*value)) {
+                Usage("unknown simulated board: ", *value);
+                return ParseOutcome::usageError;
+            }
+            options.sim = *value;
+        } else if (TakeValue(arg, "--sim-dump", i, argc, argv, value)) {
+            options.simDump = *value;
+        } else if (TakeValue(arg, "--sim-fault", i, argc, argv, value)) {
+            options.simFaults.push_back(*value);
+        } else if (TakeValue(arg, "--sim-frame-us", i, argc, argv, value)) {
+            if (!ParseFrame(*value, options.simFrameUs)) {
+                Usage("--sim-frame-us takes a whole number of microseconds: ", *value);
+                return ParseOutcome::usageError;
+            }
+        } else if (TakeValue(arg, "--log", i, argc, argv, value)) {
+            options.logPath = *value;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            Usage("unknown or incomplete option: ", arg);
+            return ParseOutcome::usageError;
+        } else {
+            break;
+        }
+    }
+    if (i >= argc) {
+        Usage("no command given", "");
+        return ParseOutcome::usageError;
+    }
+    options.command = argv[i];
+    options.args.assign(argv + i + 1, argv + argc);
+    const bool simOnly = !options.simDump.empty() || !options.simFaults.empty() ||
+                         options.simFrameUs != 0;
+    if (simOnly && !options.sim) {
+        Usage("--sim-dump, --sim-fault and --sim-frame-us need --sim=BOARD", "");
+        return ParseOutcome::usageError;
+    }
+    return ParseOutcome::run;
+}
+
+}  // namespace quorvix::cli

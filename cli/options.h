@@ -1,0 +1,27 @@
+// The command line's global options.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvix::cli {
+
+struct Options {
+    std::optional<std::string> sim;  // a simulated board instead of USB
+    std::string simDump;
+    std::vector<std::string> simFaults;
+    std::uint32_t simFrameUs = 0;
+    std::string logPath = "log.htm";
+    bool beta = false;
+    std::string command;
+    std::vector<std::string> args;  // the command's own
+};
+
+enum class ParseOutcome { run, exitOk, usageError };
+
+// Parses argv; --help and --version are answered here (exitOk).
+ParseOutcome ParseOptions(int argc, char** argv, Options& options);
+
+}  // namespace quorvix::cli

@@ -1,0 +1,56 @@
+#include "cli/session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "cli/command.h"
+#include "diag/diag.h"
+#include "sim/sim_hid_backend.h"
+#include "usb/system_hid.h"
+
+namespace quorvix::cli {
+
+Session::Session(Options options) : options_(std::move(options)) {}
+
+Session::~Session() = default;
+
+std::unique_ptr<Session> Session::Create(const Options& options) {
+    std::unique_ptr<Session> session(new Session(options));
+    if (options.sim) {
+        sim::BoardConfig config = *sim::BoardConfigFor(*options.sim);
+        for (const std::string& fault : options.simFaults) {
+            std::string error;
+            if (!config.faults.add(fault, error)) {
+                std::fprintf(stderr, "quorvix-update: %s\n", error.c_str());
+                return nullptr;
+            }
+        }
+        session->board_ = std::make_unique<sim::BoardModel>(std::move(config), session->clock_);
+        session->hid_ = std::make_unique<sim::SimHidBackend>(session->board_.get(), session->clock_,
+                                                             options.simFrameUs);
+    } else {
+        session->hid_ = MakeSystemHidBackend();
+    }
+    session->ctx_ = std::make_unique<Context>(session->host_, session->clock_, *session->hid_);
+    Context& ctx = *session->ctx_;
+    ctx.debugToStderr = std::getenv("QUORVIX_DEBUG") != nullptr;
+    ctx.betaMode = options.beta ? 1 : 0;
+    OpenLog(ctx, options.logPath);
+    return session;
+}
+
+int Session::finish(int status) {
+    if (board_ == nullptr || options_.simDump.empty()) return status;
+    std::error_code ec;
+    std::filesystem::create_directories(options_.simDump, ec);
+    std::string error;
+    if (ec || !board_->writeDumps(options_.simDump, error)) {
+        std::fprintf(stderr, "quorvix-update: --sim-dump: %s\n",
+                     ec ? ec.message().c_str() : error.c_str());
+        return kExitFailed;
+    }
+    return status;
+}
+
+}  // namespace quorvix::cli

@@ -1,0 +1,48 @@
+#include "tests/support/rig.h"
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "diag/diag.h"
+
+namespace quorvix::testing {
+
+namespace {
+
+std::filesystem::path FreshDir() {
+    static std::atomic<int> counter{0};
+    static const unsigned run = std::random_device{}();
+    auto dir = std::filesystem::temp_directory_path() /
+               ("quorvix-test-" + std::to_string(run) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+}  // namespace
+
+Rig::Rig(const std::string& boardName) : Rig(*sim::BoardConfigFor(boardName)) {}
+
+Rig::Rig(sim::BoardConfig config) : dir_(FreshDir()) {
+    board = std::make_unique<sim::BoardModel>(std::move(config), clock);
+    hid = std::make_unique<sim::SimHidBackend>(board.get(), clock);
+    ctx = std::make_unique<Context>(host, clock, *hid);
+    OpenLog(*ctx, (dir_ / kLogFileName).string());
+}
+
+Rig::~Rig() {
+    ctx.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string Rig::logText() const {
+    std::ifstream file(dir_ / kLogFileName, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+}  // namespace quorvix::testing

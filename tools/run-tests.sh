@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds the project twice (warnings as errors; AddressSanitizer with
+# UndefinedBehaviorSanitizer) and runs every test in both builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+for preset in ci sanitize; do
+    echo "=== $preset build ==="
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+    echo "=== $preset tests ==="
+    ctest --preset "$preset" -j "$jobs" --timeout 600
+done
