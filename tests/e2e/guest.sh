@@ -1,0 +1,114 @@
+#!/bin/sh
+# The end-to-end cases, run inside the virtual machine (busybox sh) as /e2e/run.sh.
+# Each case puts its own board on the kernel's HID bus with quorvix-board-sim, runs
+# quorvix-update against it through hidapi in a fresh folder, and checks the exit status,
+# the alerts and the log. Lines for the host:
+#   E2E PASS NAME SECONDS | E2E FAIL NAME REASON
+#   E2E-DUMP NAME/FILE, then E2E-B64 lines (base64), then E2E-END
+# Exit status: 0 when every case passed.
+sim=/bin/quorvix-board-sim
+tool=/bin/quorvix-update
+failed=0
+name=""
+
+# Hundredths of a second since boot.
+now_cs() {
+    read -r up _ </proc/uptime
+    echo "${up%.*}${up#*.}"
+}
+
+# present VID PID: a hidraw node with these ids (upper-case hexadecimal) is on the bus.
+present() {
+    grep -qs "HID_ID=0003:0000$1:0000$2" /sys/class/hidraw/*/device/uevent
+}
+
+# wait_present VID PID SECONDS
+wait_present() {
+    tries=$(($3 * 20))
+    while ! present "$1" "$2"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.05
+    done
+}
+
+fail() {
+    echo "E2E FAIL $name $1"
+    for f in stderr board.out; do
+        [ -s "$f" ] && sed "s/^/    $f: /" "$f" | tail -15
+    done
+    failed=$((failed + 1))
+    return 1
+}
+
+# begin NAME BOARD VID PID [SIM OPTIONS...]: a fresh folder and a board on the bus whose
+# first identity is VID:PID.
+begin() {
+    name=$1
+    board=$2
+    vid=$3
+    pid=$4
+    shift 4
+    mkdir -p "/tmp/$name"
+    cd "/tmp/$name" || return 1
+    "$sim" --board="$board" --sim-dump dump --exit-when-idle 120 "$@" >board.out 2>&1 &
+    sim_pid=$!
+    wait_present "$vid" "$pid" 10 || fail "the board never came up as $vid:$pid"
+}
+
+# end: the board leaves the bus and writes its dumps.
+end() {
+    kill -TERM "$sim_pid" 2>/dev/null
+    wait "$sim_pid"
+}
+
+# tool STATUS LIMIT_SECONDS ARGUMENTS...: runs quorvix-update; the exit status must be
+# STATUS and it must end within LIMIT_SECONDS. Sets elapsed (seconds, two decimals).
+tool() {
+    want=$1
+    limit=$2
+    shift 2
+    start=$(now_cs)
+    timeout "$limit" "$tool" "$@" </dev/null >stdout 2>stderr
+    status=$?
+    cs=$(($(now_cs) - start))
+    elapsed=$((cs / 100)).$(printf %02d $((cs % 100)))
+    [ "$status" -eq "$want" ] || fail "$* gave $status (wanted $want) after $elapsed s"
+}
+
+# holds FILE TEXT
+holds() {
+    grep -qF -- "$2" "$1" || fail "$1 lacks \"$2\""
+}
+
+pass() {
+    echo "E2E PASS $name $elapsed"
+}
+
+# dump FILE: hands a file of the board's dump to the host.
+dump() {
+    [ -f "dump/$1" ] || { fail "the board left no $1"; return 1; }
+    echo "E2E-DUMP $name/$1"
+    base64 "dump/$1" | sed 's/^/E2E-B64 /'
+    echo "E2E-END"
+}
+
+# Identification of each application identity and of the boot loader.
+while read -r board vid pid line; do
+    begin "ask-mode-$board" "$board" "$vid" "$pid" &&
+        tool 0 30 ask-mode && holds log.htm "$line" && pass
+    end
+done <<'CASES'
+ldrom 0416 A316  OpenDeviceUsb( 0416, a316) Success
+app 045E 02D1  findUsbProduct(): P3P4 Family
+app-028e 045E 028E <h2>WIN10? OpenDeviceUsb( 045E, 028E) Success</h2>
+app-02ff 045E 02FF <h2>WIN10? OpenDeviceUsb( 045E, 02FF) Success</h2>
+CASES
+
+# The X1 family shows its command interface beside the application.
+begin list-x1 x1 0C12 1CF7 && tool 0 30 list && holds stdout "0c12:1cf7" &&
+    holds stdout "X1_UPGB_VIDPID" && holds stdout "045e:02d1" && pass
+end
+
+[ "$failed" -eq 0 ] && echo "E2E DONE all passed" || echo "E2E DONE $failed failed"
+[ "$failed" -eq 0 ]
