@@ -93,6 +93,8 @@ dump() {
     echo "E2E-END"
 }
 
+echo "E2E BOOTED after $(cut -d' ' -f1 /proc/uptime) s"
+
 # Identification of each application identity and of the boot loader.
 while read -r board vid pid line; do
     begin "ask-mode-$board" "$board" "$vid" "$pid" &&
@@ -110,5 +112,6 @@ begin list-x1 x1 0C12 1CF7 && tool 0 30 list && holds stdout "0c12:1cf7" &&
     holds stdout "X1_UPGB_VIDPID" && holds stdout "045e:02d1" && pass
 end
 
+echo "E2E FINISHED after $(cut -d' ' -f1 /proc/uptime) s"
 [ "$failed" -eq 0 ] && echo "E2E DONE all passed" || echo "E2E DONE $failed failed"
 [ "$failed" -eq 0 ]
