@@ -85,6 +85,15 @@ pass() {
     echo "E2E PASS $name $elapsed"
 }
 
+# has_command NAME: the tool in this build offers the command.
+has_command() {
+    "$tool" --help 2>/dev/null | grep -q "^  $1 "
+}
+
+skip() {
+    echo "E2E SKIP $1: $2"
+}
+
 # dump FILE: hands a file of the board's dump to the host.
 dump() {
     [ -f "dump/$1" ] || { fail "the board left no $1"; return 1; }
@@ -111,6 +120,24 @@ CASES
 begin list-x1 x1 0C12 1CF7 && tool 0 30 list && holds stdout "0c12:1cf7" &&
     holds stdout "X1_UPGB_VIDPID" && holds stdout "045e:02d1" && pass
 end
+
+# The whole A-code update through the boot loader's unnumbered reports: the embedded
+# image, then an image made for the test with its own final checksum.
+. /e2e/fixtures.env
+if has_command update-a; then
+    begin update-a ldrom 0416 A316 && tool 0 120 update-a &&
+        holds log.htm "Final-ckSum 0xaf25 SUCCESS" && pass
+    end
+    dump aprom.bin
+
+    begin update-a-generated ldrom 0416 A316 &&
+        tool 0 120 update-a --image /e2e/generated.hex --checksum "$generated_checksum" &&
+        holds log.htm "Final-ckSum $generated_checksum SUCCESS" && pass
+    end
+    dump aprom.bin
+else
+    skip update-a "no update-a command in this build"
+fi
 
 echo "E2E FINISHED after $(cut -d' ' -f1 /proc/uptime) s"
 [ "$failed" -eq 0 ] && echo "E2E DONE all passed" || echo "E2E DONE $failed failed"

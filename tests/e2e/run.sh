@@ -29,6 +29,21 @@ rm -rf "$work"
 mkdir -p "$work/payload" "$work/expected" "$work/dumps"
 cp "$here/guest.sh" "$work/payload/run.sh"
 
+# The images that the guest writes, and the bytes that the board must hold afterwards.
+make_image=$build/tools/quorvix-make-image
+generated_checksum=0x5a5a
+if [ -x "$make_image" ]; then
+    "$make_image" --id 305 -o "$work/expected/image305.hex"
+    "$make_image" --id 234 -o "$work/expected/image234.hex"
+    "$make_image" --bytes 30011 --seed 7 --checksum "$generated_checksum" \
+        -o "$work/payload/generated.hex"
+    cp "$work/payload/generated.hex" "$work/expected/generated.hex"
+    for hex in "$work"/expected/*.hex; do
+        objcopy -I ihex -O binary "$hex" "${hex%.hex}.bin"
+    done
+fi
+echo "generated_checksum=$generated_checksum" >"$work/payload/fixtures.env"
+
 "$root/tools/vm/build-initramfs.sh" "$work/initrd.cpio" "$cache/kernel" "$work/payload" \
     "$sim" "$tool"
 echo "e2e: booting $(cat "$cache/kernel/version") under qemu (limit $limit s)"
@@ -59,6 +74,12 @@ expect_dump() {
         echo "e2e: dump $1 equals $(basename "$2") ($(stat -c %s "$2") bytes)"
     fi
 }
+
+# A dump is checked where its case ran.
+dumped() { grep -q "^E2E PASS $1 " "$work/console.log"; }
+dumped update-a && expect_dump update-a/aprom.bin "$work/expected/image305.bin"
+dumped update-a-generated &&
+    expect_dump update-a-generated/aprom.bin "$work/expected/generated.bin"
 
 case $boot_status in
     0) ;;
