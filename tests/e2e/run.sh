@@ -38,9 +38,11 @@ if [ -x "$make_image" ]; then
     "$make_image" --bytes 30011 --seed 7 --checksum "$generated_checksum" \
         -o "$work/payload/generated.hex"
     cp "$work/payload/generated.hex" "$work/expected/generated.hex"
-    for hex in "$work"/expected/*.hex; do
-        objcopy -I ihex -O binary "$hex" "${hex%.hex}.bin"
+    # The A images as UPDATE A decodes them; the B image by address.
+    for image in image305 generated; do
+        (cd "$work" && "$tool" decode "expected/$image.hex" -o "expected/$image.bin" >/dev/null)
     done
+    objcopy -I ihex -O binary "$work/expected/image234.hex" "$work/expected/image234.bin"
 fi
 echo "generated_checksum=$generated_checksum" >"$work/payload/fixtures.env"
 
