@@ -56,9 +56,25 @@ begin() {
     wait_present "$vid" "$pid" 10 || fail "the board never came up as $vid:$pid"
 }
 
-# end: the board leaves the bus and writes its dumps.
+# running PID: the process has not ended (a zombie has).
+running() {
+    state=$(sed 's/.*) \(.\).*/\1/' "/proc/$1/stat" 2>/dev/null)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# end: the board leaves the bus and writes its dumps, within 5 s.
 end() {
     kill -TERM "$sim_pid" 2>/dev/null
+    tries=100
+    while running "$sim_pid"; do
+        tries=$((tries - 1))
+        if [ "$tries" -le 0 ]; then
+            kill -KILL "$sim_pid"
+            fail "the board did not stop within 5 s"
+            break
+        fi
+        sleep 0.05
+    done
     wait "$sim_pid"
 }
 
