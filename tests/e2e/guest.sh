@@ -92,6 +92,11 @@ tool() {
     [ "$status" -eq "$want" ] || fail "$* gave $status (wanted $want) after $elapsed s"
 }
 
+# within SECONDS: the last tool run ended within that many seconds.
+within() {
+    [ "$cs" -le $(($1 * 100)) ] || fail "took $elapsed s, more than $1 s"
+}
+
 # holds FILE TEXT
 holds() {
     grep -qF -- "$2" "$1" || fail "$1 lacks \"$2\""
@@ -151,8 +156,39 @@ if has_command update-a; then
         holds log.htm "Final-ckSum $generated_checksum SUCCESS" && pass
     end
     dump aprom.bin
+
+    # A boot loader that stops answering, and one that leaves the bus, in mid-transfer:
+    # each ends in its alert within the reply wait's bound (5 s) and some slack.
+    while read -r fault; do
+        begin "update-a-$fault" ldrom 0416 A316 --sim-fault="$fault" &&
+            tool 1 60 update-a && holds stderr "ERROR (READ_PKNO)" && within 15 && pass
+        end
+    done <<'CASES'
+no-reply@200
+unplug@200
+CASES
 else
     skip update-a "no update-a command in this build"
+fi
+
+# The board's application restarts into its boot loader: the application interface
+# leaves the bus and the boot loader comes.
+if has_command start-a; then
+    begin start-a app 045E 02D1 && tool 0 60 start-a &&
+        holds log.htm " Success startA (found LDROM)" && holds board.out "ldrom 0416:a316 on the bus" &&
+        pass
+    end
+else
+    skip start-a "no start-a command in this build"
+fi
+
+# The B-code update through the application interface's numbered reports.
+if has_command update-b; then
+    begin update-b app 045E 02D1 && tool 0 300 update-b && pass
+    end
+    dump bflash.bin
+else
+    skip update-b "no update-b command in this build"
 fi
 
 echo "E2E FINISHED after $(cut -d' ' -f1 /proc/uptime) s"

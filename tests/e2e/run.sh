@@ -82,6 +82,7 @@ dumped() { grep -q "^E2E PASS $1 " "$work/console.log"; }
 dumped update-a && expect_dump update-a/aprom.bin "$work/expected/image305.bin"
 dumped update-a-generated &&
     expect_dump update-a-generated/aprom.bin "$work/expected/generated.bin"
+dumped update-b && expect_dump update-b/bflash.bin "$work/expected/image234.bin"
 
 case $boot_status in
     0) ;;
