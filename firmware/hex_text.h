@@ -59,6 +59,9 @@ std::string NotADigitReason(std::string_view line, std::size_t offset);
 // printf-style formatting into a std::string, for the reasons given on a problem.
 std::string Printf(const char* format, ...) QUORVIX_HEX_PRINTF;
 
+// Why a text longer than kMaxHexTextBytes is refused.
+std::string TooLargeReason(std::size_t size);
+
 // The line without the CR characters that end it.
 inline std::string_view WithoutCarriageReturns(std::string_view line) {
     while (!line.empty() && line.back() == '\r')
