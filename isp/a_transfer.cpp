@@ -16,10 +16,12 @@ constexpr std::uint32_t kFirstPackNo = 3;
 constexpr std::uint32_t kPackNoStep = 2;
 constexpr std::uint32_t kSettleMs = 5;
 constexpr std::size_t kBytesPerBarPercent = 450;
-constexpr int kBarMaximum = 100;
+constexpr std::size_t kBarMaximum = 100;
 constexpr std::uint64_t kPictureSteps = 19;
 constexpr std::string_view kTransferName = "A code";
 
+// One transfer. Its log text is held back until something else may write to the log (a
+// wait, an alert, the message queue), so that a packet costs few writes to the log.
 struct Transfer {
     Transfer(Context& ctx, std::span<const std::uint8_t> image) : ctx(ctx), image(image) {}
 
@@ -42,8 +44,9 @@ bool WritePacket(Context& ctx) {
     return device != nullptr && device->write(Packet(ctx));
 }
 
-int WriteFailed(Context& ctx) {
-    ShowAlert(ctx, "ERROR (UPDATEA)", "FAIL to WRITE");
+int Fail(Transfer& t, std::string_view text) {
+    t.log.writeTo(t.ctx);
+    ShowAlert(t.ctx, "ERROR (UPDATEA)", text);
     return 0;
 }
 
@@ -59,22 +62,31 @@ void ReportProgress(Transfer& t) {
     if (ctx.quietAlerts == 0) {
         ctx.host.showProgressBar();
         ctx.host.setProgressBar(
-            static_cast<int>(std::min<std::size_t>(t.sent / kBytesPerBarPercent, kBarMaximum)));
+            static_cast<int>(std::min(t.sent / kBytesPerBarPercent, kBarMaximum)));
         return;
     }
     const std::uint64_t step = std::uint64_t{t.sent} * kPictureSteps / t.image.size();
     ctx.STATUS_OF_PNG = static_cast<std::int32_t>(std::min(step, kPictureSteps));
+    t.log.writeTo(ctx);
     DrainMessageQueue(ctx);
 }
 
-// "## TOTAL remain REMAINING ##", a line end and the packet dump, in the log text.
-void AppendSentPacket(Transfer& t) {
+// "## TOTAL remain REMAINING ##", a line end and the packet dump.
+void LogSentPacket(Transfer& t) {
     t.log.add("## ");
     t.log.addDecimal(static_cast<std::int64_t>(t.image.size()));
     t.log.add(" remain ");
     t.log.addDecimal(static_cast<std::int64_t>(t.remaining()));
     t.log.add(" ##\n");
     AppendPacketDump(t.log, Packet(t.ctx));
+}
+
+void LogChecksums(Transfer& t, std::uint16_t written, std::uint16_t replied) {
+    t.log.add("ckSum_w:");
+    t.log.addHex(written, 2);
+    t.log.add(" , ckSum_r:");
+    t.log.addHex(replied, 2);
+    t.log.add("\n");
 }
 
 int Synchronise(Context& ctx) {
@@ -92,13 +104,12 @@ int SendFirstPacket(Transfer& t) {
     PutLe32(&out[IspPacket::kStartAddress], 0);
     PutLe32(&out[IspPacket::kTotalLength], static_cast<std::uint32_t>(t.image.size()));
     std::copy_n(t.image.begin(), IspPacket::kFirstImageBytes, &out[IspPacket::kFirstImage]);
-    if (!WritePacket(ctx)) return WriteFailed(ctx);
+    if (!WritePacket(ctx)) return Fail(t, "FAIL to WRITE");
     t.sent = IspPacket::kFirstImageBytes;
     t.log.add("\n");
     AppendPacketDump(t.log, Packet(ctx));
-    t.log.writeTo(ctx);
-    if (READ_PKNO_FROM_FW(ctx, t.replyPackNo()) == 0) return 0;
-    WriteLog(ctx, kSeparatorLine);
+    if (WaitForPackNo(ctx, t.replyPackNo(), t.log) == 0) return 0;
+    t.log.add(kSeparatorLine);
     ctx.clock.sleepMs(kSettleMs);
     out.fill(0);
     t.packNo += kPackNoStep;
@@ -115,23 +126,16 @@ int SendContinuationPacket(Transfer& t) {
                 IspPacket::kContinuationBytes, &out[IspPacket::kData]);
     AppendByteEntries(t.log, &out[IspPacket::kData], IspPacket::kContinuationBytes, t.sent);
     t.sent += IspPacket::kContinuationBytes;
-    if (!WritePacket(ctx)) {
-        t.log.writeTo(ctx);
-        return WriteFailed(ctx);
-    }
-    AppendSentPacket(t);
-    t.log.writeTo(ctx);
-    if (READ_PKNO_FROM_FW(ctx, t.replyPackNo()) == 0) return 0;
+    if (!WritePacket(ctx)) return Fail(t, "FAIL to WRITE");
+    LogSentPacket(t);
+    if (WaitForPackNo(ctx, t.replyPackNo(), t.log) == 0) return 0;
     const std::uint16_t written = PacketChecksum(Packet(ctx));
     const std::uint16_t replied = Le16(&ctx.InputReport[IspReply::kChecksum]);
-    LogF(ctx, "ckSum_w:%02x , ckSum_r:%02x\n", written, replied);
-    if (written != replied) {
-        ShowAlert(ctx, "ERROR (UPDATEA)", "CHECKSUM FAIL");
-        return 0;
-    }
+    LogChecksums(t, written, replied);
+    if (written != replied) return Fail(t, "CHECKSUM FAIL");
     t.packNo += kPackNoStep;
     ReportProgress(t);
-    WriteLog(ctx, kSeparatorLine);
+    t.log.add(kSeparatorLine);
     return 1;
 }
 
@@ -139,22 +143,34 @@ int SendLastPacket(Transfer& t) {
     Context& ctx = t.ctx;
     auto& out = ctx.OutputReport;
     const std::size_t count = t.remaining();
-    LogF(ctx, "*** %d bytes in the LAST PACKAGE, PACK NUMBER =%d (%04x) ***\n",
-         static_cast<int>(count), static_cast<int>(t.packNo), t.packNo);
+    t.log.add("*** ");
+    t.log.addDecimal(static_cast<std::int64_t>(count));
+    t.log.add(" bytes in the LAST PACKAGE, PACK NUMBER =");
+    t.log.addDecimal(t.packNo);
+    t.log.add(" (");
+    t.log.addHex(t.packNo, 4);
+    t.log.add(") ***\n");
     out.fill(0);
     PutLe32(&out[IspPacket::kPackNo], t.packNo);
     std::copy_n(t.image.begin() + static_cast<std::ptrdiff_t>(t.sent), count,
                 &out[IspPacket::kData]);
-    if (!WritePacket(ctx)) return WriteFailed(ctx);
+    if (!WritePacket(ctx)) return Fail(t, "FAIL to WRITE");
     t.sent += count;
-    AppendSentPacket(t);
-    t.log.writeTo(ctx);
+    LogSentPacket(t);
     TellFrontEnd(t);
-    if (checkFinalCkSum(ctx, t.replyPackNo()) == 0) return 0;
+    if (CheckFinalChecksum(ctx, t.replyPackNo(), t.log) == 0) return 0;
     WriteLog(ctx, kSeparatorLine);
     ctx.clock.sleepMs(kSettleMs);
     WriteLog(ctx, "\n<h1>transfered A code, Done</h1>\n");
     return 1;
+}
+
+int SendPackets(Transfer& t) {
+    if (SendFirstPacket(t) == 0) return 0;
+    while (t.remaining() >= IspPacket::kContinuationBytes) {
+        if (SendContinuationPacket(t) == 0) return 0;
+    }
+    return SendLastPacket(t);
 }
 
 }  // namespace
@@ -172,11 +188,9 @@ int SendImageA(Context& ctx, std::span<const std::uint8_t> image) {
     if (Synchronise(ctx) == 0) return 0;
     Transfer t(ctx, image);
     TellFrontEnd(t);
-    if (SendFirstPacket(t) == 0) return 0;
-    while (t.remaining() >= IspPacket::kContinuationBytes) {
-        if (SendContinuationPacket(t) == 0) return 0;
-    }
-    return SendLastPacket(t);
+    const int result = SendPackets(t);
+    t.log.writeTo(ctx);
+    return result;
 }
 
 }  // namespace quorvix

@@ -7,6 +7,7 @@
 
 #include "diag/diag.h"
 #include "isp/isp_packet.h"
+#include "isp/transfer_log.h"
 #include "usb/open_device.h"
 #include "usb/product_table.h"
 
@@ -103,8 +104,11 @@ int syncPackno(Context& ctx) {
     return 1;
 }
 
-int READ_PKNO_FROM_FW(Context& ctx, std::uint16_t expected) {
-    LogF(ctx, "Wait READ_PKNO_FROM_FW(%04x)...\n", expected);
+int WaitForPackNo(Context& ctx, std::uint16_t expected, LogText& pending) {
+    pending.add("Wait READ_PKNO_FROM_FW(");
+    pending.addHex(expected, 4);
+    pending.add(")...\n");
+    pending.writeTo(ctx);
     const std::uint64_t deadline = ctx.clock.nowMs() + kReplyWaitMs;
     bool gone = false;
     for (std::uint64_t now = ctx.clock.nowMs(); now < deadline; now = ctx.clock.nowMs()) {
@@ -124,11 +128,19 @@ int READ_PKNO_FROM_FW(Context& ctx, std::uint16_t expected) {
     return ReplyWaitFailed(ctx, expected, gone);
 }
 
-int checkFinalCkSum(Context& ctx, std::uint16_t expected) {
-    if (READ_PKNO_FROM_FW(ctx, expected) == 0) return 0;
-    WriteLog(ctx, "\n# Pkg of final cksum #\n");
-    for (std::size_t i = 0; i < kFinalReplyLoggedBytes; ++i)
-        LogF(ctx, "%02x, ", ctx.InputReport[i]);
+int READ_PKNO_FROM_FW(Context& ctx, std::uint16_t expected) {
+    LogText pending;
+    return WaitForPackNo(ctx, expected, pending);
+}
+
+int CheckFinalChecksum(Context& ctx, std::uint16_t expected, LogText& pending) {
+    if (WaitForPackNo(ctx, expected, pending) == 0) return 0;
+    pending.add("\n# Pkg of final cksum #\n");
+    for (std::size_t i = 0; i < kFinalReplyLoggedBytes; ++i) {
+        pending.addHex2(ctx.InputReport[i]);
+        pending.add(", ");
+    }
+    pending.writeTo(ctx);
     const std::uint16_t returned = Le16(&ctx.InputReport[IspReply::kFinalChecksum]);
     if (returned == ctx.expectedFinalCkSum) {
         LogF(ctx, "<h1>Final-ckSum 0x%04x SUCCESS</h1>", returned);
@@ -139,6 +151,11 @@ int checkFinalCkSum(Context& ctx, std::uint16_t expected) {
     const std::string text = ctx.logBuffer.data();
     ShowAlert(ctx, "ERROR (ua)", text);
     return 0;
+}
+
+int checkFinalCkSum(Context& ctx, std::uint16_t expected) {
+    LogText pending;
+    return CheckFinalChecksum(ctx, expected, pending);
 }
 
 int CMD_GET_VERSION(Context& ctx) {

@@ -9,6 +9,8 @@
 
 namespace quorvix {
 
+class LogText;
+
 // How long the wait for one reply may take in all, retries of failed reads included.
 inline constexpr std::uint32_t kReplyWaitMs = kReportReadTimeoutMs;
 // After a read that failed (the device may be re-enumerating), the next try comes after this.
@@ -30,9 +32,19 @@ int READ_PKNO_FROM_FW(Context& ctx, std::uint16_t expected);
 // expectedFinalCkSum. 1 on a match, 0 after an alert.
 int checkFinalCkSum(Context& ctx, std::uint16_t expected);
 
+// The two waits above, writing the caller's pending log text out first: a transfer's
+// packet log and the wait's line go to the log in one write.
+int WaitForPackNo(Context& ctx, std::uint16_t expected, LogText& pending);
+int CheckFinalChecksum(Context& ctx, std::uint16_t expected, LogText& pending);
+
 // Sends the version request with packNo (then advanced) and reads one reply into
 // InputReport. 1 when both the write and the read succeeded, else 0; no alert.
 int CMD_GET_VERSION(Context& ctx);
+
+// The two waits above, writing the caller's pending log text out first: a transfer's
+// packet log and the wait's line go to the log in one write.
+int WaitForPackNo(Context& ctx, std::uint16_t expected, LogText& pending);
+int CheckFinalChecksum(Context& ctx, std::uint16_t expected, LogText& pending);
 
 // Sends the version request, takes packNo from its reply and sends CMD_RUN_APROM with the
 // next number: the boot loader starts the application and leaves the bus. The caller has

@@ -1,6 +1,6 @@
 #include "isp/transfer_log.h"
 
-#include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "diag/diag.h"
@@ -12,15 +12,14 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr std::string_view kIndexMarker = "(IDX65535)";
 }  // namespace
 
-void LogText::add(std::string_view text) {
-    const std::size_t n = std::min(text.size(), buffer_.size() - size_);
-    std::copy_n(text.data(), n, buffer_.data() + size_);
-    size_ += n;
-}
-
-void LogText::addHex2(std::uint8_t value) {
-    const char digits[2] = {kHexDigits[value >> 4], kHexDigits[value & 0x0F]};
-    add({digits, 2});
+void LogText::addHex(std::uint32_t value, int minDigits) {
+    std::array<char, 8> digits{};
+    int n = 0;
+    while (n < static_cast<int>(digits.size()) && (value != 0 || n < minDigits)) {
+        digits[digits.size() - 1 - static_cast<std::size_t>(n++)] = kHexDigits[value & 0x0F];
+        value >>= 4;
+    }
+    add({digits.data() + digits.size() - static_cast<std::size_t>(n), static_cast<std::size_t>(n)});
 }
 
 void LogText::addDecimal(std::int64_t value) {
@@ -30,8 +29,9 @@ void LogText::addDecimal(std::int64_t value) {
 }
 
 void LogText::writeTo(Context& ctx) {
-    WriteLog(ctx, view());
-    size_ = 0;
+    if (text_.empty()) return;
+    WriteLog(ctx, text_);
+    text_.clear();
 }
 
 void AppendByteEntries(LogText& text, const std::uint8_t* field, std::size_t count,

@@ -1,11 +1,11 @@
-// The transfer's log texts. A packet's entries are put together here without printf and
-// reach the log in one write, which keeps the per-packet cost of logging low while the
-// log's bytes stay those of one write per value.
+// The transfer's log texts. A packet's texts are put together here without printf and
+// reach the log in one write before the next wait, which keeps the per-packet cost of
+// logging low; the log's bytes are those of one write per value.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/context.h"
@@ -19,18 +19,22 @@ inline constexpr std::string_view kSeparatorLine =
 // The image offset whose byte gets a marker in the log when a continuation packet carries it.
 inline constexpr std::size_t kMarkedImageOffset = 65'535;
 
+// Log text waiting to be written. Whoever holds one writes it out before anything else
+// can log (a wait, an alert, the message queue), so that the log keeps its order.
 class LogText {
   public:
-    void add(std::string_view text);
-    void addHex2(std::uint8_t value);  // as "%02x"
+    LogText() { text_.reserve(1024); }
+    void add(std::string_view text) { text_ += text; }
+    void addHex2(std::uint8_t value) { addHex(value, 2); }
+    // As printf's "%0Nx" with N = minDigits.
+    void addHex(std::uint32_t value, int minDigits);
     void addDecimal(std::int64_t value);
-    std::string_view view() const { return {buffer_.data(), size_}; }
-    // WriteLog of the text so far, then empty.
+    std::string_view view() const { return text_; }
+    // WriteLog of the text so far (if any), then empty.
     void writeTo(Context& ctx);
 
   private:
-    std::array<char, 1024> buffer_{};
-    std::size_t size_ = 0;
+    std::string text_;
 };
 
 // The entries of a continuation packet's image bytes, field offset k from 0 to count - 1:

@@ -11,6 +11,7 @@
 #include "diag/diag.h"
 #include "isp/a_transfer.h"
 #include "isp/isp_commands.h"
+#include "isp/transfer_log.h"
 #include "tests/isp/packet_tap.h"
 
 namespace quorvix {
@@ -311,6 +312,22 @@ TEST(SendImageA, ProgressGoesToThePictureInWizardModeAndToTheBarOtherwise) {
         EXPECT_EQ(bar.back(), 91);
         EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
         EXPECT_EQ(t.ctx().STATUS_OF_PNG, 0);
+    }
+}
+
+TEST(LogText, HexAndDecimalEntriesReadAsPrintfWritesThem) {
+    for (std::uint32_t value :
+         {0u, 5u, 0xFFu, 0x100u, 0x1089u, 0x3FC0u, 0xFFFFu, 0x10000u, 0xFFFFFFFFu}) {
+        for (int digits : {2, 4}) {
+            LogText text;
+            text.addHex(value, digits);
+            char expected[16];
+            std::snprintf(expected, sizeof expected, "%0*x", digits, value);
+            EXPECT_EQ(text.view(), expected);
+        }
+        LogText text;
+        text.addDecimal(value);
+        EXPECT_EQ(text.view(), std::to_string(value));
     }
 }
 
