@@ -56,6 +56,7 @@ boot_status=0
 # The cases' verdicts, and each dump decoded into dumps/CASE/FILE.
 grep -a '^E2E \|^    ' "$work/console.log" || true
 awk -v dir="$work/dumps" '
+    { sub(/\r$/, "") }  # the serial console ends its lines with CR LF
     /^E2E-DUMP / { file = dir "/" $2; sub(/\/[^\/]*$/, "", $2); system("mkdir -p " dir "/" $2);
                    text = ""; next }
     /^E2E-B64 / && file != "" { text = text $2 "\n"; next }
