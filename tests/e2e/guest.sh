@@ -171,6 +171,18 @@ else
     skip update-a "no update-a command in this build"
 fi
 
+# The boot loader starts the application (CMD_RUN_APROM): it leaves the bus, and the
+# application comes back with the X1 family's command interface.
+if has_command run-aprom; then
+    begin run-aprom x1-ldrom 0416 A316 && tool 0 60 run-aprom &&
+        holds log.htm " RunApRom() Success, found X1_UPGB_VIDPID" &&
+        holds board.out "ldrom 0416:a316 left the bus" && holds board.out "x1 0c12:1cf7 on the bus" &&
+        pass
+    end
+else
+    skip run-aprom "no run-aprom command in this build"
+fi
+
 # The board's application restarts into its boot loader: the application interface
 # leaves the bus and the boot loader comes.
 if has_command start-a; then
