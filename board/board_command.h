@@ -32,7 +32,7 @@ inline constexpr SelectorCommand kBurnB{kCmdStart, 0x42};   // burn the B code r
 inline constexpr SelectorCommand kQuit41{kCmdQuit, 0x41};   // the A side
 inline constexpr SelectorCommand kQuit42{kCmdQuit, 0x42};   // the B side
 inline constexpr SelectorCommand kQuit20{kCmdQuit, 0x20};
-inline constexpr SelectorCommand kQuit30{kCmdQuit, 0x30};   // X1: leave the command interface
+inline constexpr SelectorCommand kQuit30{kCmdQuit, 0x30};  // X1: leave the command interface
 
 // The largest payload that leaves room for the sum in the 32 bytes.
 inline constexpr std::size_t kMaxBoardPayload = kBoardCommandSize - 5;

@@ -17,7 +17,9 @@ inline constexpr std::size_t kStatusByte = 4;
 inline constexpr int kStatusClassReportLimit = 2000;
 
 // Status values 0xC0 to 0xDF: the board is ready for a command.
-constexpr bool InStatusClass(std::uint8_t status) { return (status & 0xE0) == 0xC0; }
+constexpr bool InStatusClass(std::uint8_t status) {
+    return (status & 0xE0) == 0xC0;
+}
 
 // One report of 64 bytes into buffer, waiting at most kReportReadTimeoutMs. Without a
 // device it fails at once.

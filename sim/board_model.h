@@ -46,7 +46,7 @@ class BootLoaderModel;
 class AppInterfaceModel;
 
 class BoardModel {
-public:
+  public:
     BoardModel(BoardConfig config, Clock& clock);
     ~BoardModel();
     BoardModel(const BoardModel&) = delete;
@@ -70,6 +70,7 @@ public:
     void arriveAfter(Identity identity, std::uint32_t ms);
 
     Clock& clock() { return clock_; }
+    const AppInterfaceModel& app() const { return *app_; }
     const BoardConfig& config() const { return config_; }
 
     // What the board has been given: the boot loader's bytes in order, the B image by
@@ -79,7 +80,7 @@ public:
     // Writes aprom.bin and bflash.bin (those that hold anything) into dir.
     bool writeDumps(const std::string& dir, std::string& error) const;
 
-private:
+  private:
     struct Presence {
         bool present = false;
         std::optional<std::uint64_t> arrivesAtUs;
