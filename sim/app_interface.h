@@ -31,7 +31,7 @@ struct ReceivedCommand {
 };
 
 class AppInterfaceModel {
-  public:
+public:
     static constexpr std::uint8_t kReady = 0xC0;
     static constexpr std::uint8_t kImageTaken = 0xC4;
     static constexpr std::uint8_t kBurnt = 0xD0;
@@ -46,7 +46,7 @@ class AppInterfaceModel {
     const std::vector<ReceivedCommand>& received() const { return received_; }
     std::uint8_t status() const { return status_; }
 
-  private:
+private:
     void onDataLine(std::span<const std::uint8_t> frame);
     void onStart(std::uint8_t selector);
     void onQuit(Identity identity, std::uint8_t selector);

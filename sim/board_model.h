@@ -46,7 +46,7 @@ class BootLoaderModel;
 class AppInterfaceModel;
 
 class BoardModel {
-  public:
+public:
     BoardModel(BoardConfig config, Clock& clock);
     ~BoardModel();
     BoardModel(const BoardModel&) = delete;
@@ -80,7 +80,7 @@ class BoardModel {
     // Writes aprom.bin and bflash.bin (those that hold anything) into dir.
     bool writeDumps(const std::string& dir, std::string& error) const;
 
-  private:
+private:
     struct Presence {
         bool present = false;
         std::optional<std::uint64_t> arrivesAtUs;

@@ -33,7 +33,7 @@ inline Report StatusReportOf(std::uint8_t status) {
 }
 
 class ScriptedBoard final : public HidBackend {
-  public:
+public:
     struct Read {
         HidStatus status = HidStatus::timeout;
         Report report;
@@ -59,7 +59,7 @@ class ScriptedBoard final : public HidBackend {
         return {std::make_unique<Device>(*this), HidOpenError::none};
     }
 
-  private:
+private:
     class Device final : public HidDevice {
       public:
         explicit Device(ScriptedBoard& board) : board_(board) {}
