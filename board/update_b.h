@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/context.h"
 
@@ -12,5 +13,8 @@ namespace quorvix {
 int UpdateB(Context& ctx);
 // A B image that the user picked; it is checked before the board is opened.
 int UpdateBFromFile(Context& ctx, const std::string& path);
+// A B image text already in memory (an embedded image, or one that passed the check).
+// Its records go out in line order; a malformed line stops the transfer before burn B.
+int UpdateBFromText(Context& ctx, std::string_view text);
 
 }  // namespace quorvix

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "board/b_transfer.h"
 #include "board/board_command.h"
+#include "board/update_b.h"
+#include "firmware/catalogue.h"
+#include "firmware/hex_image.h"
 #include "tests/board/scripted_board.h"
 #include "tests/board/sim_commands.h"
 #include "tests/support/rig.h"
@@ -43,13 +48,33 @@ std::vector<std::uint8_t> Bytes(const std::vector<Record>& image) {
     return bytes;
 }
 
-int Transfer(Context& ctx, const std::vector<Record>& image) {
-    ctx.boardDevice.store(OpenDeviceUsb(ctx, VIDPID_P3P4));
-    BTransfer transfer{image.size()};
+// The records as an Intel HEX text in the shape of the embedded images.
+std::string HexText(const std::vector<Record>& image) {
+    std::string text = ":020000040000FA\r\n";
+    char field[4];
     for (const Record& r : image) {
-        if (SendBRecord(ctx, transfer, r.address, r.data) == 0) return 0;
+        const std::uint8_t head[] = {0x10, static_cast<std::uint8_t>(r.address >> 8),
+                                     static_cast<std::uint8_t>(r.address), 0x00};
+        unsigned sum = 0;
+        text += ':';
+        for (std::uint8_t b : head) {
+            std::snprintf(field, sizeof field, "%02X", b);
+            text += field;
+            sum += b;
+        }
+        for (std::uint8_t b : r.data) {
+            std::snprintf(field, sizeof field, "%02X", b);
+            text += field;
+            sum += b;
+        }
+        std::snprintf(field, sizeof field, "%02X", (0x100 - (sum & 0xFF)) & 0xFF);
+        (text += field) += "\r\n";
     }
-    return FinishBTransfer(ctx);
+    return text + ":00000001FF\r\n";
+}
+
+int Transfer(Context& ctx, const std::vector<Record>& image) {
+    return UpdateBFromText(ctx, HexText(image));
 }
 
 Names Alerts(const testing::RecordingHost& host) {
@@ -261,6 +286,87 @@ TEST(UpdateBFinish, WaitsForC4ThenAtMost301ReportsForD0) {
         EXPECT_EQ(rig.logText().find(" Too many lost status happend when waiting 0xd0\n") !=
                       std::string::npos,
                   gaveUp);
+    }
+}
+
+}  // namespace
+}  // namespace quorvix
+
+namespace quorvix {
+namespace {
+
+TEST(UpdateB, WritesTheEmbeddedImageByAddress) {
+    Rig rig("app");
+    EXPECT_EQ(UpdateB(*rig.ctx), 1);
+    std::vector<std::uint8_t> expected;
+    HexProblem problem;
+    ASSERT_TRUE(LoadHexImage(*rig.ctx, *FindEmbeddedImage(kEmbeddedImageB), expected, problem));
+    ASSERT_EQ(expected.size(), 8192u);
+    EXPECT_EQ(rig.board->bflash, expected);
+    EXPECT_EQ(rig.host.lastTransfer, (std::pair<std::uint64_t, std::uint64_t>{512, 512}));
+}
+
+TEST(UpdateB, WithoutTheBoardAlertsAndSendsNothing) {
+    Rig rig("none");
+    EXPECT_EQ(UpdateB(*rig.ctx), 0);
+    EXPECT_EQ(Alerts(rig.host), Names{"ERROR (UpdateB)|VIDPID (0c12,1cf?) not found"});
+}
+
+TEST(UpdateB, ATextWithoutFullRecordsGoesStraightToTheWaitForC4) {
+    testing::ScriptedRig rig;
+    rig.board.idle = [](ScriptedBoard& board) {
+        return ScriptedBoard::Read{HidStatus::ok,
+                                   StatusReportOf(board.writes.empty() ? 0xC4 : 0xD0)};
+    };
+    EXPECT_EQ(UpdateBFromText(rig.ctx,
+                              ":020000040000FA\r\n:0C000000000102030405060708090A0BB2\r\n"
+                              ":00000001FF\r\n"),
+              1);
+    ASSERT_EQ(rig.board.writes.size(), 1u);
+    EXPECT_EQ(rig.board.writes[0][1], kCmdStart);  // burn B, and no data line
+}
+
+TEST(UpdateB, AMalformedLineStopsTheTransferBeforeTheBurn) {
+    Rig rig("app");
+    std::string text = HexText(Image(3));
+    const auto second = text.find(":10001000");
+    text[second + 12] = 'Z';
+    EXPECT_EQ(UpdateBFromText(*rig.ctx, text), 0);
+    EXPECT_EQ(testing::Received(*rig.board), (Names{"application: data line"}));
+    ASSERT_EQ(rig.host.alerts.size(), 1u);
+    EXPECT_EQ(rig.host.alerts[0].title, "ERROR (UpdateB)");
+}
+
+TEST(UpdateB, AFileIsCheckedBeforeTheBoardIsOpened) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> content;
+        int result;
+        std::string title;
+    };
+    std::string bad = HexText(Image(512));
+    bad[bad.find("\r\n:10") + 20] ^= 1;  // a wrong record checksum
+    const Case cases[] = {
+        {"missing", std::nullopt, 0, "ERROR (UpdateB)"},
+        {"bad checksum", bad, 0, "ERROR (image)"},
+        {"good", HexText(Image(512)), 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig("app");
+        const auto path = (rig.dir() / "b.hex").string();
+        if (c.content) std::ofstream(path, std::ios::binary) << *c.content;
+        EXPECT_EQ(UpdateBFromFile(*rig.ctx, path), c.result);
+        if (c.result == 1) {
+            EXPECT_EQ(rig.board->bflash, Bytes(Image(512)));
+            continue;
+        }
+        ASSERT_EQ(rig.host.alerts.size(), 1u);
+        EXPECT_EQ(rig.host.alerts[0].title, c.title);
+        if (!c.content) {
+            EXPECT_EQ(rig.host.alerts[0].text, "Open file = fail");
+        }
+        EXPECT_EQ(rig.hid->enumerations(), 0u);
     }
 }
 

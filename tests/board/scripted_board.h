@@ -61,7 +61,7 @@ public:
 
 private:
     class Device final : public HidDevice {
-      public:
+    public:
         explicit Device(ScriptedBoard& board) : board_(board) {}
         bool write(std::span<const std::uint8_t> report) override {
             if (board_.writesFail) return false;
@@ -85,7 +85,7 @@ private:
         }
         std::uint32_t lastError() const override { return board_.errorCode; }
 
-      private:
+    private:
         ScriptedBoard& board_;
     };
 };
