@@ -13,7 +13,8 @@ namespace quorvix {
 namespace {
 
 constexpr const char* kTitle = "ERROR (UpdateB)";
-constexpr std::size_t kDataLineBytes = 21;  // id, command, length, address, 16 data bytes
+constexpr std::size_t kDataLineBytes = 21;
+constexpr std::uint64_t kRecordBytes = 16;  // id, command, length, address, 16 data bytes
 constexpr std::int32_t kLastProgressScreen = 19;
 constexpr std::int32_t kScreenFailed = -1;
 
@@ -34,8 +35,10 @@ void ShowProgress(Context& ctx, const BTransfer& transfer) {
     } else {
         ctx.STATUS_OF_PNG = std::min(transfer.written / 25, kLastProgressScreen);
     }
-    const auto sent = static_cast<std::uint64_t>(transfer.written - 1);
-    ctx.host.transferProgress({"B code", sent, std::max(sent, transfer.totalRecords)});
+    // Front-ends count bytes, as for the A code.
+    const std::uint64_t sent = static_cast<std::uint64_t>(transfer.written - 1) * kRecordBytes;
+    const std::uint64_t total = transfer.totalRecords * kRecordBytes;
+    ctx.host.transferProgress({"B code", sent, std::max(sent, total)});
 }
 
 // Run_WriteFileB. The frame is put back into OutputReport before each write, since the

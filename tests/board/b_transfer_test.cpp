@@ -116,7 +116,7 @@ TEST(UpdateBTransfer, AWholeImageIsTakenBurntAndConfirmed) {
                   std::string::npos);
         EXPECT_EQ(Count(log, " Run_WriteFileB() returned OK\n"), 512u);
         EXPECT_TRUE(rig.host.alerts.empty());
-        EXPECT_EQ(rig.host.lastTransfer, (std::pair<std::uint64_t, std::uint64_t>{512, 512}));
+        EXPECT_EQ(rig.host.lastTransfer, (std::pair<std::uint64_t, std::uint64_t>{8192, 8192}));
         if (quiet == 1) {
             EXPECT_EQ(rig.ctx->STATUS_OF_PNG, 19);
             EXPECT_TRUE(rig.host.progressBar.empty());
@@ -188,7 +188,7 @@ TEST(UpdateBTransfer, AWrongEchoRewritesTheSameLineWithoutCountingIt) {
     ASSERT_EQ(received.size(), 4u);
     EXPECT_EQ(received[1].frame, received[2].frame);
     EXPECT_EQ(Count(rig.logText(), " CheckSum Fail! try again ...\n"), 1u);
-    EXPECT_EQ(rig.host.lastTransfer, (std::pair<std::uint64_t, std::uint64_t>{3, 3}));
+    EXPECT_EQ(rig.host.lastTransfer, (std::pair<std::uint64_t, std::uint64_t>{48, 48}));
 }
 
 TEST(UpdateBTransfer, AnEchoWhoseErrorsCancelOutIsStillWrong) {
@@ -303,7 +303,7 @@ TEST(UpdateB, WritesTheEmbeddedImageByAddress) {
     ASSERT_TRUE(LoadHexImage(*rig.ctx, *FindEmbeddedImage(kEmbeddedImageB), expected, problem));
     ASSERT_EQ(expected.size(), 8192u);
     EXPECT_EQ(rig.board->bflash, expected);
-    EXPECT_EQ(rig.host.lastTransfer, (std::pair<std::uint64_t, std::uint64_t>{512, 512}));
+    EXPECT_EQ(rig.host.lastTransfer, (std::pair<std::uint64_t, std::uint64_t>{8192, 8192}));
 }
 
 TEST(UpdateB, WithoutTheBoardAlertsAndSendsNothing) {
