@@ -5,6 +5,7 @@
 #include "board/board_command.h"
 #include "board/board_reports.h"
 #include "diag/diag.h"
+#include "isp/isp_commands.h"
 #include "usb/identify.h"
 #include "usb/open_device.h"
 
@@ -103,6 +104,30 @@ int QuitB(Context& ctx) {
     WriteLog(ctx, " Sended (Quit42) (Quit20)\n");
     ShowAlert(ctx, "sended (no confirm)", "sended (Quit42) (Quit20)");
     return sent ? 1 : 0;
+}
+
+int QuitA(Context& ctx) {
+    DrainMessageQueue(ctx);
+    DrainMessageQueue(ctx);
+    ctx.aCodeDevice.store(OpenDeviceUsb(ctx, VIDPID_LDROM));
+    const bool ldrom = static_cast<bool>(ctx.aCodeDevice);
+    if (ldrom)
+        RunApRom(ctx);
+    else
+        ShowAlert(ctx, "ERROR (qa)", "LDROM NOT FOUND");
+    // The wizard's own call, after its first whole update, ends here.
+    if (ctx.quitAFollowUp == 0 && ctx.quietAlerts != 0) return ldrom ? 1 : 0;
+
+    startB(ctx);
+    if (!OpenBoardAndAwaitReady(ctx, "qa")) return 0;
+    ctx.boardDevice.store(OpenDeviceUsb(ctx, VIDPID_P3P4));
+    bool sent = false;
+    if (ctx.boardDevice)
+        sent = SendQuitPair(ctx, kQuit41, kQuitPauseMs, kQuit20);
+    else
+        ShowAlert(ctx, "ERROR (qa)", kP3P4NotFound);
+    ShowAlert(ctx, "Sended (no confirm)", "Sended (Quit41) (Quit20)");
+    return ldrom && sent ? 1 : 0;
 }
 
 int X1Cmd30(Context& ctx) {

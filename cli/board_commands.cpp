@@ -32,6 +32,7 @@ int RunUpdateB(Session& session, std::span<const std::string> args) {
 
 constexpr char kStartA[] = "start-a";
 constexpr char kStartB[] = "start-b";
+constexpr char kQuitA[] = "quit-a";
 constexpr char kQuitB[] = "quit-b";
 constexpr char kX1Cmd30[] = "x1-cmd30";
 constexpr char kX1Quit4220[] = "x1-quit4220";
@@ -44,6 +45,9 @@ const CommandRegistration kRegistrations[] = {
                          &RunPlain<kStartA, startA>}},
     CommandRegistration{{kStartB, "", "send the product code to the application interface (startB)",
                          &RunPlain<kStartB, startB>}},
+    CommandRegistration{{kQuitA, "",
+                         "send the boot loader back to the application and quit the A mode (QuitA)",
+                         &RunPlain<kQuitA, QuitA>}},
     CommandRegistration{{kQuitB, "", "quit the B mode (QuitB)", &RunPlain<kQuitB, QuitB>}},
     CommandRegistration{{kX1Cmd30, "", "X1: quit the command interface, wait for the application",
                          &RunPlain<kX1Cmd30, X1Cmd30>}},

@@ -224,3 +224,49 @@ TEST(DeviceInfo, WithoutAReportShowsNoStaleText) {
 
 }  // namespace
 }  // namespace quorvix
+
+namespace quorvix {
+namespace {
+
+TEST(QuitA, SendsTheBootLoaderBackAndQuitsTheBoardSideUnlessTheWizardEndsIt) {
+    struct Case {
+        const char* name;
+        const char* board;
+        int followUp;
+        int quiet;
+        int result;
+        Names received;
+        Names alerts;
+    };
+    const std::string notFound = "ERROR (qa)|LDROM NOT FOUND";
+    const std::string sent = "Sended (no confirm)|Sended (Quit41) (Quit20)";
+    const std::string startBAlert =
+        "startB (no confirm)|Already Sended \"21 09 70 01 ... KRTXXXX\" to VIDPID_P3P4";
+    const Names quits = {"application: product code", "application: quit 41",
+                         "application: quit 20"};
+    const Case cases[] = {
+        {"wizard's end: RunApRom only", "ldrom", 0, 1, 1, {}, {}},
+        {"wizard's end without the boot loader", "app", 0, 1, 0, {}, {notFound}},
+        {"first call goes on", "ldrom", 1, 1, 1, quits, {}},
+        {"engineering mode goes on", "ldrom", 0, 0, 1, quits, {startBAlert, sent}},
+        {"no boot loader, still quits", "app", 1, 1, 0, quits, {notFound}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(c.board);
+        rig.ctx->quitAFollowUp = c.followUp;
+        rig.ctx->quietAlerts = c.quiet;
+        EXPECT_EQ(QuitA(*rig.ctx), c.result);
+        EXPECT_EQ(Received(*rig.board), c.received);
+        EXPECT_EQ(Alerts(rig.host), c.alerts);
+        const bool ranApRom = std::string(c.board) == "ldrom";
+        EXPECT_EQ(Holds(rig.logText(), " RunApRom(), send CMD_GET_VERSION"), ranApRom);
+        EXPECT_EQ(rig.board->isPresent(Identity::ldrom), false);
+        if (c.received.empty()) {
+            EXPECT_EQ(rig.clock.sleptUs(), 0u);  // no search for the application
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvix

@@ -87,6 +87,11 @@ run start-a-late 1 "$tool" --sim=app --sim-fault=ldrom-delay@31000 start-a &&
     holds start-a-late stderr 'ERROR (sa/LDROM not found): Program will restart since timeout.' &&
     pass
 
+run quit-a 0 "$tool" --sim=ldrom quit-a &&
+    holds quit-a log.htm ' RunApRom(), send CMD_GET_VERSION' && pass
+run quit-a-no-ldrom 1 "$tool" --sim=app quit-a &&
+    holds quit-a-no-ldrom stderr 'ERROR (qa): LDROM NOT FOUND' && pass
+
 run quit-b 0 "$tool" --sim=app quit-b && holds quit-b log.htm ' Sended (Quit42) (Quit20)\n' && pass
 
 run device-info 0 "$tool" --sim=app device-info &&
