@@ -102,6 +102,11 @@ holds() {
     grep -qF -- "$2" "$1" || fail "$1 lacks \"$2\""
 }
 
+# occurs FILE TEXT N: TEXT is on exactly N lines of FILE.
+occurs() {
+    [ "$(grep -cF -- "$2" "$1")" -eq "$3" ] || fail "$1 holds \"$2\" other than $3 times"
+}
+
 pass() {
     echo "E2E PASS $name $elapsed"
 }
@@ -181,6 +186,41 @@ if has_command run-aprom; then
     end
 else
     skip run-aprom "no run-aprom command in this build"
+fi
+
+# Back from the boot loader to the application, which takes quit 0x41 and 0x20 once its
+# status reports come.
+if has_command quit-a; then
+    begin quit-a ldrom 0416 A316 && tool 0 60 quit-a &&
+        holds log.htm " RunApRom(), send CMD_GET_VERSION, packno=2" &&
+        holds board.out "application 045e:02d1 on the bus" &&
+        holds log.htm " OpenDeviceUsb( 045e, 02d1) Success" && pass
+    end
+else
+    skip quit-a "no quit-a command in this build"
+fi
+
+# The X1 command interface's quit 0x30: the board re-enumerates and the tool waits for its
+# application to come back.
+if has_command x1-cmd30; then
+    begin x1-cmd30 x1 0C12 1CF7 && tool 0 60 x1-cmd30 &&
+        holds board.out "x1 0c12:1cf7 left the bus" &&
+        occurs board.out "application 045e:02d1 on the bus" 2 && pass
+    end
+else
+    skip x1-cmd30 "no x1-cmd30 command in this build"
+fi
+
+# One raw report of the application interface, numbered: the id 0x01 comes first and the
+# status byte is byte 4 (the alert shows zero bytes as blanks).
+if has_command device-info; then
+    begin device-info app 045E 02D1 && tool 0 60 device-info &&
+        holds stderr "Device Info (no EP0): " &&
+        { od -An -tx1 stderr | tr -d ' \n' | grep -q '3a2001202020c0' ||
+            fail "the report does not read 01 00 00 00 c0"; } && pass
+    end
+else
+    skip device-info "no device-info command in this build"
 fi
 
 # The board's application restarts into its boot loader: the application interface
