@@ -111,15 +111,6 @@ pass() {
     echo "E2E PASS $name $elapsed"
 }
 
-# has_command NAME: the tool in this build offers the command.
-has_command() {
-    "$tool" --help 2>/dev/null | grep -q "^  $1 "
-}
-
-skip() {
-    echo "E2E SKIP $1: $2"
-}
-
 # dump FILE: hands a file of the board's dump to the host.
 dump() {
     [ -f "dump/$1" ] || { fail "the board left no $1"; return 1; }
@@ -150,98 +141,75 @@ end
 # The whole A-code update through the boot loader's unnumbered reports: the embedded
 # image, then an image made for the test with its own final checksum.
 . /e2e/fixtures.env
-if has_command update-a; then
-    begin update-a ldrom 0416 A316 && tool 0 120 update-a &&
-        holds log.htm "Final-ckSum 0xaf25 SUCCESS" && pass
-    end
-    dump aprom.bin
+begin update-a ldrom 0416 A316 && tool 0 120 update-a &&
+    holds log.htm "Final-ckSum 0xaf25 SUCCESS" && pass
+end
+dump aprom.bin
 
-    begin update-a-generated ldrom 0416 A316 &&
-        tool 0 120 update-a --image /e2e/generated.hex --checksum "$generated_checksum" &&
-        holds log.htm "Final-ckSum $generated_checksum SUCCESS" && pass
-    end
-    dump aprom.bin
+begin update-a-generated ldrom 0416 A316 &&
+    tool 0 120 update-a --image /e2e/generated.hex --checksum "$generated_checksum" &&
+    holds log.htm "Final-ckSum $generated_checksum SUCCESS" && pass
+end
+dump aprom.bin
 
-    # A boot loader that stops answering, and one that leaves the bus, in mid-transfer:
-    # each ends in its alert within the reply wait's bound (5 s) and some slack.
-    while read -r fault; do
-        begin "update-a-$fault" ldrom 0416 A316 --sim-fault="$fault" &&
-            tool 1 60 update-a && holds stderr "ERROR (READ_PKNO)" && within 15 && pass
-        end
-    done <<'CASES'
+# A boot loader that stops answering, and one that leaves the bus, in mid-transfer: each
+# ends in its alert within the reply wait's bound (5 s) and some slack.
+while read -r fault; do
+    begin "update-a-$fault" ldrom 0416 A316 --sim-fault="$fault" &&
+        tool 1 60 update-a && holds stderr "ERROR (READ_PKNO)" && within 15 && pass
+    end
+done <<'CASES'
 no-reply@200
 unplug@200
 CASES
-else
-    skip update-a "no update-a command in this build"
-fi
 
 # The boot loader starts the application (CMD_RUN_APROM): it leaves the bus, and the
 # application comes back with the X1 family's command interface.
-if has_command run-aprom; then
-    begin run-aprom x1-ldrom 0416 A316 && tool 0 60 run-aprom &&
-        holds log.htm " RunApRom() Success, found X1_UPGB_VIDPID" &&
-        holds board.out "ldrom 0416:a316 left the bus" && holds board.out "x1 0c12:1cf7 on the bus" &&
-        pass
-    end
-else
-    skip run-aprom "no run-aprom command in this build"
-fi
+begin run-aprom x1-ldrom 0416 A316 && tool 0 60 run-aprom &&
+    holds log.htm " RunApRom() Success, found X1_UPGB_VIDPID" &&
+    holds board.out "ldrom 0416:a316 left the bus" && holds board.out "x1 0c12:1cf7 on the bus" &&
+    pass
+end
 
 # Back from the boot loader to the application, which takes quit 0x41 and 0x20 once its
 # status reports come.
-if has_command quit-a; then
-    begin quit-a ldrom 0416 A316 && tool 0 60 quit-a &&
-        holds log.htm " RunApRom(), send CMD_GET_VERSION, packno=2" &&
-        holds board.out "application 045e:02d1 on the bus" &&
-        holds log.htm " OpenDeviceUsb( 045e, 02d1) Success" && pass
-    end
-else
-    skip quit-a "no quit-a command in this build"
-fi
+begin quit-a ldrom 0416 A316 && tool 0 60 quit-a &&
+    holds log.htm " RunApRom(), send CMD_GET_VERSION, packno=2" &&
+    holds board.out "application 045e:02d1 on the bus" &&
+    holds log.htm " OpenDeviceUsb( 045e, 02d1) Success" && pass
+end
 
 # The X1 command interface's quit 0x30: the board re-enumerates and the tool waits for its
 # application to come back.
-if has_command x1-cmd30; then
-    begin x1-cmd30 x1 0C12 1CF7 && tool 0 60 x1-cmd30 &&
-        holds board.out "x1 0c12:1cf7 left the bus" &&
-        occurs board.out "application 045e:02d1 on the bus" 2 && pass
-    end
-else
-    skip x1-cmd30 "no x1-cmd30 command in this build"
-fi
+begin x1-cmd30 x1 0C12 1CF7 && tool 0 60 x1-cmd30 &&
+    holds board.out "x1 0c12:1cf7 left the bus" &&
+    occurs board.out "application 045e:02d1 on the bus" 2 && pass
+end
 
 # One raw report of the application interface, numbered: the id 0x01 comes first and the
 # status byte is byte 4 (the alert shows zero bytes as blanks).
-if has_command device-info; then
-    begin device-info app 045E 02D1 && tool 0 60 device-info &&
-        holds stderr "Device Info (no EP0): " &&
-        { od -An -tx1 stderr | tr -d ' \n' | grep -q '3a2001202020c0' ||
-            fail "the report does not read 01 00 00 00 c0"; } && pass
-    end
-else
-    skip device-info "no device-info command in this build"
-fi
+begin device-info app 045E 02D1 && tool 0 60 device-info &&
+    holds stderr "Device Info (no EP0): " &&
+    { od -An -tx1 stderr | tr -d ' \n' | grep -q '3a2001202020c0' ||
+        fail "the report does not read 01 00 00 00 c0"; } && pass
+end
 
 # The board's application restarts into its boot loader: the application interface
 # leaves the bus and the boot loader comes.
-if has_command start-a; then
-    begin start-a app 045E 02D1 && tool 0 60 start-a &&
-        holds log.htm " Success startA (found LDROM)" && holds board.out "ldrom 0416:a316 on the bus" &&
-        pass
-    end
-else
-    skip start-a "no start-a command in this build"
-fi
+begin start-a app 045E 02D1 && tool 0 60 start-a &&
+    holds log.htm " Success startA (found LDROM)" && holds board.out "ldrom 0416:a316 on the bus" &&
+    pass
+end
 
-# The B-code update through the application interface's numbered reports.
-if has_command update-b; then
-    begin update-b app 045E 02D1 && tool 0 300 update-b && pass
-    end
-    dump bflash.bin
-else
-    skip update-b "no update-b command in this build"
-fi
+# The B-code update through the application interface's numbered reports, and a board
+# that refuses the burn.
+begin update-b app 045E 02D1 && tool 0 300 update-b && pass
+end
+dump bflash.bin
+
+begin update-b-refuse app 045E 02D1 --sim-fault=refuse && tool 1 300 update-b &&
+    holds stderr "ERROR (UpdateB): STATUS = NOT READY" && pass
+end
 
 echo "E2E FINISHED after $(cut -d' ' -f1 /proc/uptime) s"
 [ "$failed" -eq 0 ] && echo "E2E DONE all passed" || echo "E2E DONE $failed failed"

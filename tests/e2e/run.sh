@@ -15,8 +15,9 @@ cache=${QUORVIX_VM_CACHE:-/var/cache/quorvix-vm}
 limit=${QUORVIX_E2E_LIMIT:-900}
 tool=$build/cli/quorvix-update
 sim=$build/sim/quorvix-board-sim
+make_image=$build/tools/quorvix-make-image
 
-for need in qemu-system-x86_64 cpio /bin/busybox "$tool" "$sim"; do
+for need in qemu-system-x86_64 cpio objcopy /bin/busybox "$tool" "$sim" "$make_image"; do
     command -v "$need" >/dev/null || {
         echo "e2e: $need is missing (run tools/setup-debian.sh and build first)" >&2
         exit 1
@@ -30,20 +31,17 @@ mkdir -p "$work/payload" "$work/expected" "$work/dumps"
 cp "$here/guest.sh" "$work/payload/run.sh"
 
 # The images that the guest writes, and the bytes that the board must hold afterwards.
-make_image=$build/tools/quorvix-make-image
 generated_checksum=0x5a5a
-if [ -x "$make_image" ]; then
-    "$make_image" --id 305 -o "$work/expected/image305.hex"
-    "$make_image" --id 234 -o "$work/expected/image234.hex"
-    "$make_image" --bytes 30011 --seed 7 --checksum "$generated_checksum" \
-        -o "$work/payload/generated.hex"
-    cp "$work/payload/generated.hex" "$work/expected/generated.hex"
-    # The A images as UPDATE A decodes them; the B image by address.
-    for image in image305 generated; do
-        (cd "$work" && "$tool" decode "expected/$image.hex" -o "expected/$image.bin" >/dev/null)
-    done
-    objcopy -I ihex -O binary "$work/expected/image234.hex" "$work/expected/image234.bin"
-fi
+"$make_image" --id 305 -o "$work/expected/image305.hex"
+"$make_image" --id 234 -o "$work/expected/image234.hex"
+"$make_image" --bytes 30011 --seed 7 --checksum "$generated_checksum" \
+    -o "$work/payload/generated.hex"
+cp "$work/payload/generated.hex" "$work/expected/generated.hex"
+# The A images as UPDATE A decodes them; the B image by address.
+for image in image305 generated; do
+    (cd "$work" && "$tool" decode "expected/$image.hex" -o "expected/$image.bin" >/dev/null)
+done
+objcopy -I ihex -O binary "$work/expected/image234.hex" "$work/expected/image234.bin"
 echo "generated_checksum=$generated_checksum" >"$work/payload/fixtures.env"
 
 "$root/tools/vm/build-initramfs.sh" "$work/initrd.cpio" "$cache/kernel" "$work/payload" \
