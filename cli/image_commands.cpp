@@ -151,8 +151,7 @@ const CommandRegistration kImages{
     {"images", "", "list the firmware images embedded in the program", &RunImages}};
 const CommandRegistration kDecode{
     {"decode", "FILE (-o OUT.bin | --records)",
-     "check a HEX image and decode it as UPDATE A does (writing the image and printing "
-     "dataTotalLen) or, with --records, print the records that UPDATE B sends",
+     "check a HEX file, then decode it as UPDATE A does, or print the records UPDATE B sends",
      &RunDecode}};
 
 }  // namespace
