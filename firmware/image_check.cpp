@@ -248,7 +248,7 @@ int CheckImageBeforeUse(Context& ctx, std::string_view name, std::string_view te
 int CheckImageFileBeforeUse(Context& ctx, std::string_view name, std::FILE* file) {
     const long start = std::ftell(file);
     std::string text;
-    std::array<char, 64 * 1024> chunk;
+    std::array<char, 65536> chunk;
     std::size_t size = 0;
     // One byte past the limit is enough for the check to refuse the text.
     while (text.size() <= kMaxHexTextBytes &&
