@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/context.h"
+#include "isp/isp_packet.h"
 
 namespace quorvix {
 
@@ -19,6 +20,11 @@ inline constexpr std::uint32_t kFailedReadPauseMs = 1;
 // the pause between two searches for it.
 inline constexpr std::uint32_t kApplicationWaitMs = 10'000;
 inline constexpr std::uint32_t kApplicationSearchPauseMs = 20;
+
+// Clears OutputReport and puts a packet's command code and number in.
+void StartIspPacket(Context& ctx, IspCommand command, std::uint32_t packNo);
+// Writes OutputReport whole to aCodeDevice; false without a device or when it fails.
+bool WriteIspPacket(Context& ctx);
 
 // Reopens the boot loader into aCodeDevice and sends CMD_SYNC_PACKNO with packNo (then
 // advanced). The reply is the caller's to wait for. 1 on success, 0 after an alert.
