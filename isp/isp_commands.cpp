@@ -125,7 +125,6 @@ int WaitForPackNo(Context& ctx, std::uint16_t expected, LogText& pending) {
         gone = status == HidStatus::failed;
         if (gone) {
             ctx.clock.sleepMs(kFailedReadPauseMs);
-            ctx.InputReport.fill(0);
             continue;
         }
         if (status == HidStatus::ok && Le16(&ctx.InputReport[IspReply::kPackNo]) == expected) {

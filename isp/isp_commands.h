@@ -47,11 +47,6 @@ int CheckFinalChecksum(Context& ctx, std::uint16_t expected, LogText& pending);
 // InputReport. 1 when both the write and the read succeeded, else 0; no alert.
 int CMD_GET_VERSION(Context& ctx);
 
-// The two waits above, writing the caller's pending log text out first: a transfer's
-// packet log and the wait's line go to the log in one write.
-int WaitForPackNo(Context& ctx, std::uint16_t expected, LogText& pending);
-int CheckFinalChecksum(Context& ctx, std::uint16_t expected, LogText& pending);
-
 // Sends the version request, takes packNo from its reply and sends CMD_RUN_APROM with the
 // next number: the boot loader starts the application and leaves the bus. The caller has
 // just opened the boot loader into aCodeDevice.
