@@ -171,13 +171,14 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
 
     SystemClock clock;
-    bool ok = true;
+    sim::BoardModel board(std::move(*config), clock);
+    bool served = false;
     {
-        sim::BoardModel board(std::move(*config), clock);
+        // Its devices leave the bus with the presenter.
         sim::UhidPresenter presenter(board, sim::CreateUhidDevice);
-        ok = Serve(presenter, options);
-        ok = WriteDumps(board, options.dumpDir) && ok;
+        served = Serve(presenter, options);
     }
+    if (!WriteDumps(board, options.dumpDir) || !served) return kExitFailed;
     std::printf("quorvix-board-sim: stopped\n");
-    return ok ? kExitOk : kExitFailed;
+    return kExitOk;
 }
