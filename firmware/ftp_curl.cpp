@@ -50,6 +50,23 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
     return total;
 }
 
+struct DownloadProgress {
+    Host* host;
+    std::string what;
+    curl_off_t reported = 0;  // libcurl calls again and again with the same count
+};
+
+int ReportProgress(void* user, curl_off_t total, curl_off_t done, curl_off_t /*ulTotal*/,
+                   curl_off_t /*ulDone*/) {
+    auto* progress = static_cast<DownloadProgress*>(user);
+    if (progress->host != nullptr && done > progress->reported) {
+        progress->reported = done;
+        progress->host->transferProgress(
+            {progress->what, static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(total)});
+    }
+    return 0;
+}
+
 size_t DiscardBody(char* /*data*/, size_t size, size_t count, void* /*user*/) {
     return size * count;
 }
@@ -117,9 +134,14 @@ bool CurlFtpClient::download(const std::string& remotePath, const std::string& l
     curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFile);
+    DownloadProgress progress{progressHost(), localPath};
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ReportProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
     std::string failureText;
     bool ok = perform(UrlFor(server_, remotePath), fd, failureText);
     ok = ::close(fd) == 0 && ok;
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
     if (!ok) ::unlink(localPath.c_str());
     return ok;
 }

@@ -22,7 +22,7 @@ struct FtpTimeouts {
 };
 
 class CurlFtpClient final : public FtpClient {
-  public:
+public:
     explicit CurlFtpClient(FtpTimeouts timeouts = {});
     ~CurlFtpClient() override;
     CurlFtpClient(const CurlFtpClient&) = delete;
@@ -36,7 +36,7 @@ class CurlFtpClient final : public FtpClient {
     // absolute on an FTP server.
     static std::string UrlFor(const FtpEndpoint& server, const std::string& remotePath);
 
-  private:
+private:
     bool perform(const std::string& url, int fd, std::string& failureText);
 
     FtpTimeouts timeouts_;

@@ -29,7 +29,7 @@ void TakeVersion(Context& ctx, std::string_view version) {
 
 // Steps after a successful connection: the index, its product line, the image.
 void ReadIndexAndDownload(Context& ctx, const std::string& folder) {
-    const char* indexName = ctx.betaMode ? kBetaIndexFileName : kIndexFileName;
+    const char* indexName = IndexFileName(ctx);
     ctx.ftp->download(folder + indexName, indexName);
     std::ifstream index(indexName, std::ios::binary);
     if (!index) {
@@ -55,12 +55,17 @@ void ReadIndexAndDownload(Context& ctx, const std::string& folder) {
 
 }  // namespace
 
+const char* IndexFileName(const Context& ctx) {
+    return ctx.betaMode ? kBetaIndexFileName : kIndexFileName;
+}
+
 int FetchLatestFirmware(Context& ctx) {
     if (ctx.downloadDone) return 1;
     UpdateSettings settings;
     std::string failure = "no update client";
     if (ctx.ftp != nullptr && LoadUpdateSettings(settings, failure) &&
         ctx.ftp->connect(settings.server, failure)) {
+        ctx.ftp->reportProgressTo(&ctx.host);
         ReadIndexAndDownload(ctx, settings.folder);
         ctx.ftp->disconnect();
         return 1;

@@ -11,6 +11,10 @@ inline constexpr const char* kBetaIndexFileName = "bad.txt";
 inline constexpr const char* kDownloadedImageName = "tmp.hex";
 inline constexpr const char* kUpdateAlertTitle = "Error";
 
+// "bad.txt" while betaMode is set, else "upg.txt": the index's name on the server (in
+// the folder setting) and in the working directory.
+const char* IndexFileName(const Context& ctx);
+
 // Connects through ctx.ftp (anonymous, passive, binary), downloads the index (the beta
 // index while betaMode is set) into the working directory, and from the first product
 // line takes the version (while versionLookup is set), the final checksum and the image,

@@ -137,6 +137,7 @@ TEST_F(OnlineUpdate, BetaModeReadsOnlyTheBetaIndex) {
     EXPECT_EQ(version(), "V1.01b");
     EXPECT_EQ(ctx.expectedFinalCkSum, 0x2222);
     EXPECT_EQ(ReadText("tmp.hex"), "beta");
+    EXPECT_EQ(rig.host.lastTransfer, std::make_pair(std::uint64_t{4}, std::uint64_t{4}));
     EXPECT_TRUE(fs::exists("bad.txt"));
     EXPECT_FALSE(fs::exists("upg.txt"));
 }

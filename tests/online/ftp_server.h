@@ -12,7 +12,7 @@ namespace quorvix::testing {
 // The FTP server of tools/ftp-test-server.py on 127.0.0.1 and a port the system picks,
 // serving root as "/". Stopped when destroyed.
 class FtpServer {
-  public:
+public:
     explicit FtpServer(const std::filesystem::path& root);
     ~FtpServer();
     FtpServer(const FtpServer&) = delete;
@@ -21,7 +21,7 @@ class FtpServer {
     // 0 when the server did not come up in time.
     std::uint16_t port() const { return port_; }
 
-  private:
+private:
     pid_t pid_ = -1;
     std::uint16_t port_ = 0;
 };
@@ -29,7 +29,7 @@ class FtpServer {
 // A loopback port that is bound but not listening: connections to it are refused.
 // silent: listening instead, so connections are accepted, but nothing is ever said.
 class DeafListener {
-  public:
+public:
     explicit DeafListener(bool silent);
     ~DeafListener();
     DeafListener(const DeafListener&) = delete;
@@ -37,7 +37,7 @@ class DeafListener {
 
     std::uint16_t port() const { return port_; }
 
-  private:
+private:
     int fd_ = -1;
     std::uint16_t port_ = 0;
 };

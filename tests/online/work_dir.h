@@ -7,7 +7,7 @@
 namespace quorvix::testing {
 
 class InDir {
-  public:
+public:
     explicit InDir(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
         std::filesystem::current_path(dir);
     }
@@ -15,7 +15,7 @@ class InDir {
     InDir(const InDir&) = delete;
     InDir& operator=(const InDir&) = delete;
 
-  private:
+private:
     std::filesystem::path previous_;
 };
 
