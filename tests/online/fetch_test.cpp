@@ -6,75 +6,19 @@
 #include <optional>
 #include <sstream>
 
-#include "firmware/ftp_curl.h"
 #include "firmware/online_update.h"
-#include "firmware/settings.h"
-#include "firmware/temp_files.h"
-#include "tests/online/ftp_server.h"
-#include "tests/online/work_dir.h"
-#include "tests/support/rig.h"
+#include "tests/online/served_update.h"
 
 namespace quorvix {
 namespace {
 
+using testing::ReadText;
+using testing::WriteText;
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
-// Short bounds, so that the refused and silent servers end the attempt quickly.
-constexpr FtpTimeouts kTestTimeouts{5000ms, 5s};
-
-std::optional<std::string> ReadText(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteText(const fs::path& path, std::string_view text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-class OnlineUpdate : public ::testing::Test {
-  protected:
-    OnlineUpdate() {
-        fs::create_directories(serverRoot);
-        ::setenv("XDG_CONFIG_HOME", (rig.dir() / "no-config").c_str(), 1);
-        ::unsetenv(kUpdateFolderVariable);
-        rig.ctx->ftp = &client;
-        ctx.versionLookup = 1;
-    }
-    ~OnlineUpdate() override { ::unsetenv(kUpdateServerVariable); }
-
-    // A file on the server, by its path under the server's root.
-    void serve(const std::string& path, std::string_view text) {
-        WriteText(serverRoot / path, text);
-    }
-    void startServer() {
-        server.emplace(serverRoot);
-        ASSERT_NE(server->port(), 0) << "the loopback FTP server did not start";
-        useServer(server->port());
-    }
-    void useServer(std::uint16_t port) {
-        ::setenv(kUpdateServerVariable, ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
-    }
-    std::string version() const { return ctx.latestVersion.data(); }
-    // A fresh start of the program: no temporary files, nothing fetched yet.
-    void restart() {
-        DeleteTemporaryFiles();
-        ctx.downloadDone = 0;
-        ctx.expectedFinalCkSum = 0;
-        ctx.latestVersion.fill('\0');
-        rig.host.alerts.clear();
-    }
-
-    testing::Rig rig;
-    Context& ctx = *rig.ctx;
-    testing::InDir inDir{rig.dir()};
-    fs::path serverRoot = rig.dir() / "server";
-    CurlFtpClient client{kTestTimeouts};
-    std::optional<testing::FtpServer> server;
+class OnlineUpdate : public testing::ServedUpdate {
+protected:
+    OnlineUpdate() : ServedUpdate("none") {}
 };
 
 TEST_F(OnlineUpdate, TheProductLineNamesVersionCheckSumAndImage) {
