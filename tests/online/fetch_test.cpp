@@ -17,7 +17,7 @@ using testing::WriteText;
 namespace fs = std::filesystem;
 
 class OnlineUpdate : public testing::ServedUpdate {
-protected:
+  protected:
     OnlineUpdate() : ServedUpdate("none") {}
 };
 
@@ -184,6 +184,29 @@ TEST_F(OnlineUpdate, ARefusingOrSilentServerGivesOneBoxAndNoRetry) {
         EXPECT_EQ(ctx.downloadDone, 1);
         EXPECT_EQ(FetchLatestFirmware(ctx), 1);
         EXPECT_EQ(rig.host.alerts.size(), 1u);
+    }
+}
+
+// The TLS server's certificate is self-signed: a client that checks it must refuse it,
+// and a plain client must not get past the login.
+TEST_F(OnlineUpdate, AnFtpsServerIsSpokenToOverCheckedTls) {
+    serve("orvelhex/upg.txt", "QuorvixPad,V1,0x0001,a.hex\n");
+    testing::FtpServer tlsServer(serverRoot, true);
+    ASSERT_NE(tlsServer.port(), 0);
+    const std::string port = std::to_string(tlsServer.port());
+    const std::pair<std::string, const char*> cases[] = {
+        {"ftps://127.0.0.1:" + port, "certificate"},
+        {"127.0.0.1:" + port, "550"},
+    };
+    for (const auto& [server, reason] : cases) {
+        SCOPED_TRACE(server);
+        restart();
+        ::setenv(kUpdateServerVariable, server.c_str(), 1);
+        EXPECT_EQ(FetchLatestFirmware(ctx), 0);
+        ASSERT_EQ(rig.host.alerts.size(), 1u);
+        EXPECT_NE(rig.host.alerts[0].text.find(reason), std::string::npos)
+            << rig.host.alerts[0].text;
+        EXPECT_FALSE(fs::exists("upg.txt"));
     }
 }
 

@@ -10,10 +10,11 @@
 namespace quorvix::testing {
 
 // The FTP server of tools/ftp-test-server.py on 127.0.0.1 and a port the system picks,
-// serving root as "/". Stopped when destroyed.
+// serving root as "/"; tls: requiring explicit TLS with a certificate nobody trusts.
+// Stopped when destroyed.
 class FtpServer {
 public:
-    explicit FtpServer(const std::filesystem::path& root);
+    explicit FtpServer(const std::filesystem::path& root, bool tls = false);
     ~FtpServer();
     FtpServer(const FtpServer&) = delete;
     FtpServer& operator=(const FtpServer&) = delete;

@@ -22,7 +22,8 @@ namespace quorvix::testing {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Shorter bounds than the program's, so that the refused and silent servers end the attempt quickly.
+// Shorter bounds than the program's, so that the refused and silent servers end the attempt
+// quickly.
 constexpr FtpTimeouts kTestTimeouts{5000ms, 5s};
 
 inline std::optional<std::string> ReadText(const fs::path& path) {
