@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/update_all.h"
 #include "cli/command.h"
 #include "cli/session.h"
 #include "firmware/index_line.h"
 #include "firmware/online_update.h"
 #include "firmware/temp_files.h"
+#include "usb/identify.h"
 
 namespace quorvix::cli {
 
@@ -58,11 +60,39 @@ int RunFetch(Session& session, std::span<const std::string> args) {
     return kExitOk;
 }
 
+// As the program runs it: the temporary files of an earlier run deleted, the start
+// screen's download, the START button's identification and UpdateAll, and the temporary
+// files deleted at the end.
+int RunUpdate(Session& session, std::span<const std::string> args) {
+    if (!args.empty()) return UsageError("update", "takes no arguments");
+    Context& ctx = session.ctx();
+    DeleteTemporaryFiles();
+    FetchForStartScreen(ctx);
+    const std::string version = Trimmed(ctx.latestVersion.data());
+    if (!version.empty()) std::printf("Latest version: %s\n", version.c_str());
+    ctx.STATUS_OF_PNG = 0;
+    int result = 0;
+    if (findUsbProduct(ctx) == -1) {
+        ctx.STATUS_OF_PNG = -1;
+    } else {
+        result = UpdateAll(ctx);
+    }
+    DeleteTemporaryFiles();
+    if (result != 1) return kExitFailed;
+    std::printf("The update is complete.\n");
+    return kExitOk;
+}
+
 const CommandRegistration kFetch{
     {"fetch", "",
      "download the update index and the latest image to tmp.hex, and show its version and "
      "checksum",
      &RunFetch}};
+const CommandRegistration kUpdate{
+    {"update", "",
+     "the whole update: download the latest image, write it through the boot loader and "
+     "send the board back to its application",
+     &RunUpdate}};
 
 }  // namespace
 
