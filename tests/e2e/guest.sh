@@ -153,15 +153,15 @@ end
 dump aprom.bin
 
 # A boot loader that stops answering, and one that leaves the bus, in mid-transfer: each
-# ends in its alert within the reply wait's bound (5 s) and some slack.
-while read -r fault; do
-    begin "update-a-$fault" ldrom 0416 A316 --sim-fault="$fault" &&
-        tool 1 60 update-a && holds stderr "ERROR (READ_PKNO)" && within 15 && pass
-    end
-done <<'CASES'
-no-reply@200
-unplug@200
-CASES
+# ends in its alert within the reply wait's bound (5 s), the transfer before it and slack.
+begin update-a-no-reply ldrom 0416 A316 --sim-fault=no-reply@200 &&
+    tool 1 60 update-a && holds stderr "ERROR (READ_PKNO)" && within 20 && pass
+end
+
+begin update-a-unplug ldrom 0416 A316 --sim-fault=unplug@200 &&
+    tool 1 60 update-a && holds stderr "ERROR (READ_PKNO)" && within 20 &&
+    holds board.out "ldrom 0416:a316 left the bus" && pass
+end
 
 # The boot loader starts the application (CMD_RUN_APROM): it leaves the bus, and the
 # application comes back with the X1 family's command interface.
