@@ -35,10 +35,12 @@ def self_signed_certificate(path):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
+    parser = argparse.ArgumentParser(
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("root", help="the folder that the anonymous user sees as /")
     parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--tls", action="store_true")
+    parser.add_argument("--tls", action="store_true",
+                        help="require explicit TLS, with a throw-away self-signed certificate")
     parser.add_argument("--stall-data", action="store_true",
                         help="send the first piece of each download, then nothing")
     args = parser.parse_args()
