@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project twice (warnings as errors; AddressSanitizer with
-# UndefinedBehaviorSanitizer) and runs every test in both builds.
+# UndefinedBehaviorSanitizer) and runs every test in both builds; then builds core and the
+# command-line tool for Windows and runs their tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -12,3 +13,5 @@ for preset in ci sanitize; do
     echo "=== $preset tests ==="
     ctest --preset "$preset" -j "$jobs" --timeout 600
 done
+
+tools/run-wine-tests.sh

@@ -10,6 +10,7 @@ packages=(
     qt6-base-dev fonts-liberation xvfb xauth
     python3 python3-pyftpdlib
     binutils clang-14 libclang-rt-14-dev clang-format clang-tidy
+    g++-mingw-w64-x86-64 wine64
 )
 
 missing=()

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Cross-builds core, the command-line tool and the tests for Windows (mingw-w64) and runs
+# the tests under Wine, among them a comparison with the tool built for this machine
+# (build/ci, when tools/run-tests.sh has built it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+export WINEDEBUG=-all
+# The prefix the windows test preset names too.
+export WINEPREFIX="$PWD/build/windows/wine"
+
+native_cli=()
+[ -x build/ci/cli/quorvix-update ] &&
+    native_cli=(-DQUORVIX_NATIVE_CLI="$PWD/build/ci/cli/quorvix-update")
+
+echo "=== windows build ==="
+cmake --preset windows "${native_cli[@]}" >/dev/null
+cmake --build --preset windows -j "$jobs"
+
+echo "=== windows tests (Wine) ==="
+# One wineserver for the whole run: without it every test program starts one of its own
+# (seconds each), and listing the tests of a program can hang on a fresh prefix.
+mkdir -p "$WINEPREFIX"
+"$wine" wineboot --init
+"$wineserver" -w
+"$wineserver" -p
+trap '"$wineserver" -k 2>/dev/null || true' EXIT
+"$wine" wineboot
+ctest --preset windows -j "$jobs" --timeout 600
