@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/printf_format.h"
+
 namespace quorvix::hex {
 
 inline constexpr std::uint8_t kNotADigit = 0xFF;
@@ -46,11 +48,7 @@ std::size_t FirstNonDigit(std::string_view line, std::size_t offset);
 std::string NotADigitReason(std::string_view line, std::size_t offset);
 
 // printf-style formatting into a std::string, for the reasons given on a problem.
-std::string Printf(const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
+std::string Printf(const char* format, ...) QUORVIX_PRINTF(1, 2);
 
 // The line without the CR characters that end it.
 inline std::string_view WithoutCarriageReturns(std::string_view line) {
