@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# usage: same_as_native.sh NATIVE_TOOL WINDOWS_TOOL_COMMAND...
+# usage: same_as_native.sh NATIVE_TOOL WINDOWS_TOOL
 # Runs the same command lines with the tool built for this machine and with the Windows
-# build (through its emulator), each in a fresh folder, and checks that both give the
-# same exit status, output, "log.htm" (line ends aside) and simulated board dumps.
+# build (a command that runs it through its emulator), each in a fresh folder, and checks
+# that both give the same exit status, output, "log.htm" (line ends aside) and simulated
+# board dumps.
 set -u
 native=$1
-shift
-windows=("$@")
+windows=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -32,7 +32,7 @@ text() { tr -d '\r' <"$1"; }
 for i in "${!cases[@]}"; do
     read -ra args <<<"${cases[$i]}"
     run "$work/$i/native" "$native" "${args[@]}"
-    run "$work/$i/windows" "${windows[@]}" "${args[@]}"
+    run "$work/$i/windows" "$windows" "${args[@]}"
     problems=()
     for file in status stdout stderr log.htm; do
         [ -f "$work/$i/native/$file" ] || continue
