@@ -1,9 +1,12 @@
 // Lets the compiler check the arguments of the program's printf-style functions.
 #pragma once
 
-#if defined(__MINGW32__)
-// mingw-w64's C++ run-time formats as C99 says (%zu, %llu), not as Microsoft's printf.
-#define QUORVIX_PRINTF(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#include <cstdio>
+
+#if defined(__MINGW_PRINTF_FORMAT)
+// mingw-w64 checks "printf" formats as Microsoft's, which lack %zu; its own stdio, which
+// the C++ library selects, takes them.
+#define QUORVIX_PRINTF(fmt, args) __attribute__((format(__MINGW_PRINTF_FORMAT, fmt, args)))
 #elif defined(__GNUC__)
 #define QUORVIX_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 #else

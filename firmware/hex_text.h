@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,9 @@ std::string NotADigitReason(std::string_view line, std::size_t offset);
 
 // printf-style formatting into a std::string, for the reasons given on a problem.
 std::string Printf(const char* format, ...) QUORVIX_PRINTF(1, 2);
+
+// Why a text longer than kMaxHexTextBytes is refused.
+std::string TooLargeReason(std::size_t size);
 
 // The line without the CR characters that end it.
 inline std::string_view WithoutCarriageReturns(std::string_view line) {

@@ -38,9 +38,10 @@ struct BoardConfig {
     std::uint32_t appDelayMs = 1000;    // after the boot loader's CMD_RUN_APROM
 };
 
-// The boards that --sim=BOARD names: none, app, app-028e, app-02ff, ldrom, x1.
+// The boards that --sim=BOARD names: none, app, app-028e, app-02ff, ldrom, x1, x1-ldrom.
 std::optional<BoardConfig> BoardConfigFor(std::string_view name);
-inline constexpr std::string_view kBoardNames = "none, app, app-028e, app-02ff, ldrom, x1";
+inline constexpr std::string_view kBoardNames =
+    "none, app, app-028e, app-02ff, ldrom, x1, x1-ldrom";
 
 class BootLoaderModel;
 class AppInterfaceModel;
@@ -70,6 +71,7 @@ public:
     void arriveAfter(Identity identity, std::uint32_t ms);
 
     Clock& clock() { return clock_; }
+    const AppInterfaceModel& app() const { return *app_; }
     const BoardConfig& config() const { return config_; }
 
     // What the board has been given: the boot loader's bytes in order, the B image by

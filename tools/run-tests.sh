@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the project twice (warnings as errors; AddressSanitizer with
-# UndefinedBehaviorSanitizer) and runs every test in both builds; then builds core and the
-# command-line tool for Windows and runs their tests under Wine.
+# UndefinedBehaviorSanitizer) and runs every test in both builds, then fuzzes the HEX
+# decoders for a bounded time; last it builds core and the command-line tool for Windows
+# and runs their tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -13,5 +14,8 @@ for preset in ci sanitize; do
     echo "=== $preset tests ==="
     ctest --preset "$preset" -j "$jobs" --timeout 600
 done
+
+echo "=== fuzzing the HEX decoders and the image check ==="
+tools/run-fuzz.sh
 
 tools/run-wine-tests.sh

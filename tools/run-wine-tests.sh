@@ -15,17 +15,20 @@ native_cli=()
 [ -x build/ci/cli/quorvix-update ] &&
     native_cli=(-DQUORVIX_NATIVE_CLI="$PWD/build/ci/cli/quorvix-update")
 
-echo "=== windows build ==="
-cmake --preset windows "${native_cli[@]}" >/dev/null
-cmake --build --preset windows -j "$jobs"
-
-echo "=== windows tests (Wine) ==="
-# One wineserver for the whole run: without it every test program starts one of its own
-# (seconds each), and listing the tests of a program can hang on a fresh prefix.
+echo "=== Wine ==="
+# One wineserver for the whole run (the build runs the image generator under Wine too):
+# without it every program starts one of its own (seconds each), and listing the tests
+# of a program can hang on a fresh prefix.
 mkdir -p "$WINEPREFIX"
 "$wine" wineboot --init
 "$wineserver" -w
 "$wineserver" -p
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 "$wine" wineboot
+
+echo "=== windows build ==="
+cmake --preset windows "${native_cli[@]}" >/dev/null
+cmake --build --preset windows -j "$jobs"
+
+echo "=== windows tests (Wine) ==="
 ctest --preset windows -j "$jobs" --timeout 600

@@ -5,18 +5,20 @@
 # that both give the same exit status, output, "log.htm" (line ends aside) and simulated
 # board dumps.
 set -u
-native=$1
-windows=$2
+native=$(realpath "$1")
+windows=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
 
+# Each case: the arguments, then after "|" a file that both runs must have written, if any.
 cases=(
-    "--sim=ldrom --sim-dump d update-a"
-    "--sim=ldrom --sim-dump d ask-mode"
-    "--sim=app-028e ask-mode"
-    "--sim=none ask-mode"
-    "--sim=x1 list"
+    "--sim=ldrom --sim-dump d update-a|d/aprom.bin"
+    "--sim=app --sim-dump d update-b|d/bflash.bin"
+    "--sim=ldrom --sim-fault=bad-checksum@3 update-a|"
+    "--sim=app-028e ask-mode|"
+    "--sim=none ask-mode|"
+    "--sim=x1 list|"
 )
 
 # run DIR COMMAND...: runs in DIR, keeping status, output and error output there.
@@ -30,10 +32,16 @@ run() {
 text() { tr -d '\r' <"$1"; }
 
 for i in "${!cases[@]}"; do
-    read -ra args <<<"${cases[$i]}"
+    written=${cases[$i]#*|}
+    read -ra args <<<"${cases[$i]%|*}"
     run "$work/$i/native" "$native" "${args[@]}"
     run "$work/$i/windows" "$windows" "${args[@]}"
     problems=()
+    if [ -n "$written" ]; then
+        for side in native windows; do
+            [ -s "$work/$i/$side/$written" ] || problems+=("the $side run wrote no $written")
+        done
+    fi
     for file in status stdout stderr log.htm; do
         [ -f "$work/$i/native/$file" ] || continue
         cmp -s <(text "$work/$i/native/$file") <(text "$work/$i/windows/$file" 2>/dev/null) ||
@@ -44,9 +52,9 @@ for i in "${!cases[@]}"; do
             problems+=("the dumps differ")
     fi
     if [ ${#problems[@]} -eq 0 ]; then
-        echo "same: ${cases[$i]}"
+        echo "same: ${args[*]}"
     else
-        echo "FAIL ${cases[$i]}: ${problems[*]}"
+        echo "FAIL ${args[*]}: ${problems[*]}"
         diff <(text "$work/$i/native/log.htm") <(text "$work/$i/windows/log.htm") | head -20
         failed=$((failed + 1))
     fi
