@@ -1,4 +1,4 @@
-// The update server's transport of the system the program was built for.
+// The update server's client of the machine the program runs on.
 #pragma once
 
 #include <memory>
