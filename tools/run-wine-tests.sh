@@ -12,8 +12,11 @@ export WINEDEBUG=-all
 export WINEPREFIX="$PWD/build/windows/wine"
 
 native_cli=()
-[ -x build/ci/cli/quorvix-update ] &&
+if [ -x build/ci/cli/quorvix-update ]; then
     native_cli=(-DQUORVIX_NATIVE_CLI="$PWD/build/ci/cli/quorvix-update")
+else
+    echo "No build/ci/cli/quorvix-update: the comparison with the native tool is left out."
+fi
 
 echo "=== Wine ==="
 # One wineserver for the whole run (the build runs the image generator under Wine too):
