@@ -57,6 +57,11 @@ ImageDecoder::Next ImageDecoder::take(std::string_view rawLine, std::size_t numb
     DrainMessageQueue(ctx_);
     const std::string_view line = hex::WithoutCarriageReturns(rawLine);
     if (line.empty()) return Next::more;
+    // A file's lines end at a NUL (they are C strings); a text in memory fails on one as
+    // well, so that the two sources never decode the same bytes differently.
+    if (line.find('\0') != std::string_view::npos) {
+        return fail(number, "the line holds a NUL character");
+    }
     if (!firstLineSeen_) {
         firstLineSeen_ = true;
         return Next::more;

@@ -152,14 +152,21 @@ TEST(LoadHexImage, AFileLineLongerThanTheLineBufferEndsTheDecoding) {
     EXPECT_TRUE(outcome.image.empty());
 }
 
-TEST(LoadHexImage, AFileLineWithANulCharacterEndsTheDecoding) {
+TEST(LoadHexImage, ALineWithANulCharacterEndsTheDecodingFromEitherSource) {
     std::string line = kFull1;
     line[20] = '\0';
-    const Outcome outcome = Decode(Source::file, kExtendedAddress + kFull0 + line + kEndOfFile);
-    EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.problem.line, 3u);
-    EXPECT_EQ(outcome.problem.reason, "the line holds a NUL character");
-    EXPECT_EQ(outcome.image, ToBytes(Bytes(0x00, 16)));
+    for (const Source source : {Source::text, Source::file}) {
+        const Outcome outcome = Decode(source, kExtendedAddress + kFull0 + line + kEndOfFile);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.problem.line, 3u);
+        EXPECT_EQ(outcome.problem.reason, "the line holds a NUL character");
+        EXPECT_EQ(outcome.image, ToBytes(Bytes(0x00, 16)));
+    }
+    // A NUL at the very start of a short record: the text must not take bytes that the
+    // file, whose line ends at the NUL, never sees.
+    const std::string nulFirst = std::string(":\n") + '\0' + "0100000000";
+    EXPECT_FALSE(Decode(Source::text, nulFirst).ok);
+    EXPECT_TRUE(Decode(Source::file, nulFirst).image.empty());
 }
 
 TEST(LoadHexImage, RefusesAFileLargerThanAnImageTextMayBeBeforeAllocating) {
