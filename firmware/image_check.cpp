@@ -1,0 +1,242 @@
+#include "firmware/image_check.h"
+
+#include <array>
+
+#include "diag/diag.h"
+#include "firmware/hex_text.h"
+
+namespace quorvix {
+
+namespace {
+
+constexpr std::size_t kHeaderChars = 9;      // ':', count, address, type
+constexpr std::size_t kMinRecordChars = 11;  // a header and a checksum
+constexpr std::size_t kFullRecordBytes = 16;
+constexpr std::uint32_t kAddressSpace = 0x10000;
+
+enum RecordType : std::uint8_t {
+    kData = 0x00,
+    kEndOfFile = 0x01,
+    kExtendedLinearAddress = 0x04,
+    kStartLinearAddress = 0x05,
+};
+
+struct Record {
+    std::uint8_t count = 0;
+    std::uint16_t address = 0;
+    std::uint8_t type = 0;
+    std::array<std::uint8_t, 255> data{};
+};
+
+// Reads one line as a record: ':' first, hexadecimal digits only, as many as the byte
+// count asks for, and a right checksum. The line has no line end.
+bool ParseRecord(std::string_view line, Record& record, std::string& reason) {
+    if (line[0] != ':') {
+        reason = "the line does not begin with ':'";
+        return false;
+    }
+    if (line.size() < kMinRecordChars) {
+        reason = hex::Printf("the line of %zu characters is too short for a record", line.size());
+        return false;
+    }
+    std::array<std::uint8_t, 4> header{};
+    std::size_t bad = 0;
+    if (!hex::ReadBytes(line, 1, header.size(), header.data(), bad)) {
+        reason = hex::NotADigitReason(line, bad);
+        return false;
+    }
+    record.count = header[0];
+    record.address = static_cast<std::uint16_t>(header[1] << 8 | header[2]);
+    record.type = header[3];
+    const std::size_t expected = kMinRecordChars + 2 * std::size_t{record.count};
+    if (line.size() != expected) {
+        reason = hex::Printf("the byte count %u asks for a line of %zu characters, it has %zu",
+                             record.count, expected, line.size());
+        return false;
+    }
+    std::uint8_t checksum = 0;
+    if (!hex::ReadBytes(line, kHeaderChars, record.count, record.data.data(), bad) ||
+        !hex::ReadBytes(line, line.size() - 2, 1, &checksum, bad)) {
+        reason = hex::NotADigitReason(line, bad);
+        return false;
+    }
+    unsigned sum = 0;
+    for (std::uint8_t byte : header)
+        sum += byte;
+    for (std::size_t i = 0; i < record.count; ++i)
+        sum += record.data[i];
+    const auto needed = static_cast<std::uint8_t>(0x100 - (sum & 0xFF));
+    if (checksum != needed) {
+        reason =
+            hex::Printf("the record checksum is %02X, the record needs %02X", checksum, needed);
+        return false;
+    }
+    return true;
+}
+
+// Where the walk through the records stands.
+enum class Stage { first, data, afterStart, ended };
+
+class ShapeCheck {
+  public:
+    ShapeCheck(HexImageSummary& summary, bool requireExtendedAddress)
+        : summary_(summary), requireExtendedAddress_(requireExtendedAddress) {}
+
+    // The reason why the record can't stand here, or an empty text.
+    std::string take(const Record& record);
+    std::string atEnd() const;
+
+  private:
+    std::string takeFirst(const Record& record);
+    std::string takeData(const Record& record);
+    std::string takeEnd(const Record& record, bool start);
+
+    HexImageSummary& summary_;
+    bool requireExtendedAddress_;
+    Stage stage_ = Stage::first;
+    std::uint32_t nextAddress_ = 0;
+    std::size_t shortRecordLine_ = 0;
+};
+
+std::string ShapeCheck::take(const Record& record) {
+    ++summary_.lines;
+    switch (stage_) {
+        case Stage::first:
+            return takeFirst(record);
+        case Stage::data:
+            if (record.type == kData) return takeData(record);
+            return takeEnd(record, record.type == kStartLinearAddress);
+        case Stage::afterStart:
+            return takeEnd(record, false);
+        case Stage::ended:
+            break;
+    }
+    return "a record follows the end-of-file record";
+}
+
+std::string ShapeCheck::takeFirst(const Record& record) {
+    stage_ = Stage::data;
+    if (record.type == kExtendedLinearAddress && record.count == 2 && record.address == 0 &&
+        record.data[0] == 0 && record.data[1] == 0) {
+        summary_.extendedLinearAddress = true;
+        return {};
+    }
+    if (requireExtendedAddress_ || record.type != kData) {
+        return "the first record is not the extended linear address record for address 0 "
+               "(:020000040000FA)";
+    }
+    return takeData(record);
+}
+
+std::string ShapeCheck::takeData(const Record& record) {
+    if (shortRecordLine_ != 0) {
+        return hex::Printf("a data record follows the shorter one of line %zu", shortRecordLine_);
+    }
+    if (record.count == 0 || record.count > kFullRecordBytes) {
+        return hex::Printf("a data record of %u bytes; they hold 16, the last one 1 to 16",
+                           record.count);
+    }
+    if (record.address != nextAddress_ || nextAddress_ >= kAddressSpace) {
+        return hex::Printf(
+            "the data record at %04X should be at %04X, right after the data "
+            "before it (images end at FFFF)",
+            record.address, static_cast<unsigned>(nextAddress_));
+    }
+    nextAddress_ += record.count;
+    ++summary_.dataRecords;
+    summary_.dataBytes += record.count;
+    summary_.lastRecordBytes = record.count;
+    if (record.count < kFullRecordBytes) shortRecordLine_ = summary_.lines;
+    return {};
+}
+
+std::string ShapeCheck::takeEnd(const Record& record, bool start) {
+    if (summary_.dataRecords == 0) return "the image holds no data record";
+    if (start) {
+        if (record.count != 4 || record.address != 0) {
+            return "the start linear address record is not of 4 bytes at address 0";
+        }
+        summary_.startLinearAddress = static_cast<std::uint32_t>(
+            record.data[0] << 24 | record.data[1] << 16 | record.data[2] << 8 | record.data[3]);
+        stage_ = Stage::afterStart;
+        return {};
+    }
+    if (record.type == kEndOfFile) {
+        if (record.count != 0 || record.address != 0) {
+            return "the end-of-file record is not :00000001FF";
+        }
+        stage_ = Stage::ended;
+        return {};
+    }
+    if (record.type == kExtendedLinearAddress) {
+        return "a second extended linear address record (the A image's decoding stops there)";
+    }
+    return hex::Printf("a record of type %02X where the image's end belongs", record.type);
+}
+
+std::string ShapeCheck::atEnd() const {
+    if (stage_ == Stage::first) return "the text holds no record";
+    if (stage_ != Stage::ended) return "the text ends without the end-of-file record";
+    return {};
+}
+
+bool Walk(std::string_view text, HexImageSummary& summary, HexProblem& problem,
+          bool requireExtendedAddress) {
+    summary = {};
+    problem = {};
+    if (text.size() > kMaxHexTextBytes) {
+        problem = {0, hex::Printf("the text of %zu bytes is larger than the %zu bytes an image "
+                                  "text may have",
+                                  text.size(), kMaxHexTextBytes)};
+        return false;
+    }
+    ShapeCheck shape(summary, requireExtendedAddress);
+    Record record;
+    hex::LineCursor lines(text);
+    std::string_view rawLine;
+    while (lines.next(rawLine)) {
+        // Blank lines are skipped by both decoders and carry nothing.
+        const std::string_view line = hex::WithoutCarriageReturns(rawLine);
+        if (line.empty()) continue;
+        std::string reason;
+        if (!ParseRecord(line, record, reason)) {
+            problem = {lines.number(), std::move(reason)};
+            return false;
+        }
+        reason = shape.take(record);
+        if (!reason.empty()) {
+            problem = {lines.number(), std::move(reason)};
+            return false;
+        }
+    }
+    problem.reason = shape.atEnd();
+    return problem.reason.empty();
+}
+
+}  // namespace
+
+bool VerifyHexImage(std::string_view text, HexProblem& problem) {
+    HexImageSummary summary;
+    return Walk(text, summary, problem, true);
+}
+
+bool DescribeHexImage(std::string_view text, HexImageSummary& summary, HexProblem& problem) {
+    return Walk(text, summary, problem, false);
+}
+
+std::string DescribeProblem(std::string_view name, const HexProblem& problem) {
+    std::string text = "The image \"" + std::string(name) + "\" can't be used: ";
+    if (problem.line != 0) text += "line " + std::to_string(problem.line) + ": ";
+    return text + problem.reason + ".";
+}
+
+int CheckImageBeforeUse(Context& ctx, std::string_view name, std::string_view text) {
+    HexProblem problem;
+    if (VerifyHexImage(text, problem)) return 1;
+    const std::string message = DescribeProblem(name, problem);
+    WriteLog(ctx, " " + message + "\n");
+    ShowAlert(ctx, "ERROR (image)", message);
+    return 0;
+}
+
+}  // namespace quorvix

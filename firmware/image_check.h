@@ -1,0 +1,43 @@
+// The check that an image from outside the program (a download, a file the user picks)
+// passes before it is decoded for a device.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/context.h"
+#include "firmware/hex_image.h"
+
+namespace quorvix {
+
+// What a well-formed image text holds.
+struct HexImageSummary {
+    std::size_t lines = 0;
+    std::size_t dataRecords = 0;
+    std::size_t dataBytes = 0;
+    std::size_t lastRecordBytes = 0;
+    bool extendedLinearAddress = false;  // the text begins with ":020000040000FA"
+    std::optional<std::uint32_t> startLinearAddress;
+};
+
+// Every line well formed with a right checksum, and the shape that the decoders take:
+// an extended linear address record for address 0 first, data records of 16 bytes
+// contiguous from address 0 (the last one may be shorter), an optional start linear
+// address record, then the end-of-file record. LF or CR LF line ends, either case.
+bool VerifyHexImage(std::string_view text, HexProblem& problem);
+
+// The same walk, lenient only about the first record (an image may begin with its
+// data), giving what the text holds.
+bool DescribeHexImage(std::string_view text, HexImageSummary& summary, HexProblem& problem);
+
+// "The image "NAME" can't be used: line N: REASON." for an alert or a message.
+std::string DescribeProblem(std::string_view name, const HexProblem& problem);
+
+// Runs VerifyHexImage; on failure logs and shows an "ERROR (image)" alert naming `name`
+// and the first bad line, and gives 0. Gives 1 for an image fit for a device.
+int CheckImageBeforeUse(Context& ctx, std::string_view name, std::string_view text);
+
+}  // namespace quorvix
