@@ -15,11 +15,6 @@ constexpr std::size_t kDataOffset = 9;
 constexpr std::uint8_t kFullRecordBytes = 16;
 constexpr std::uint8_t kDataRecord = 0;
 
-std::string TooLargeReason(std::size_t size) {
-    return hex::Printf("the text of %zu bytes is larger than the %zu bytes an image text may have",
-                       size, kMaxHexTextBytes);
-}
-
 // One decoding: the image buffer, whose capacity is half the text's length, and where
 // the walk through the lines is.
 class ImageDecoder {
@@ -118,7 +113,7 @@ bool LoadHexImage(Context& ctx, std::string_view text, std::vector<std::uint8_t>
                   HexProblem& problem) {
     Begin(ctx, image, problem);
     if (text.size() > kMaxHexTextBytes) {
-        problem = {0, TooLargeReason(text.size())};
+        problem = {0, hex::TooLargeReason(text.size())};
         return false;
     }
     ImageDecoder decoder(ctx, image, text.size() / 2, problem);
@@ -154,7 +149,7 @@ bool LoadHexImage(Context& ctx, std::FILE* file, std::vector<std::uint8_t>& imag
         return false;
     }
     if (static_cast<unsigned long>(length) > kMaxHexTextBytes) {
-        problem = {0, TooLargeReason(static_cast<std::size_t>(length))};
+        problem = {0, hex::TooLargeReason(static_cast<std::size_t>(length))};
         return false;
     }
     ImageDecoder decoder(ctx, image, static_cast<std::size_t>(length) / 2, problem);

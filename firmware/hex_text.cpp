@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "firmware/hex_image.h"
+
 namespace quorvix::hex {
 
 bool ReadBytes(std::string_view line, std::size_t offset, std::size_t count, std::uint8_t* out,
@@ -28,6 +30,11 @@ std::string Printf(const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     return text;
+}
+
+std::string TooLargeReason(std::size_t size) {
+    return Printf("the text of %zu bytes is larger than the %zu bytes an image text may have", size,
+                  kMaxHexTextBytes);
 }
 
 std::string NotADigitReason(std::string_view line, std::size_t offset) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -45,12 +46,21 @@ std::size_t FirstNonDigit(std::string_view line, std::size_t offset);
 // \xNN. Columns count from 1.
 std::string NotADigitReason(std::string_view line, std::size_t offset);
 
-// printf-style formatting into a std::string, for the reasons given on a problem.
-std::string Printf(const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
+// mingw-w64 checks "printf" formats as Microsoft's, which lack %zu; its own stdio,
+// which the C++ library selects, takes them.
+#if defined(__MINGW_PRINTF_FORMAT)
+#define QUORVIX_HEX_PRINTF __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)))
+#elif defined(__GNUC__)
+#define QUORVIX_HEX_PRINTF __attribute__((format(printf, 1, 2)))
+#else
+#define QUORVIX_HEX_PRINTF
 #endif
-    ;
+
+// printf-style formatting into a std::string, for the reasons given on a problem.
+std::string Printf(const char* format, ...) QUORVIX_HEX_PRINTF;
+
+// Why a text longer than kMaxHexTextBytes is refused.
+std::string TooLargeReason(std::size_t size);
 
 // The line without the CR characters that end it.
 inline std::string_view WithoutCarriageReturns(std::string_view line) {

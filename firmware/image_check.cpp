@@ -185,9 +185,7 @@ bool Walk(std::string_view text, HexImageSummary& summary, HexProblem& problem,
     summary = {};
     problem = {};
     if (text.size() > kMaxHexTextBytes) {
-        problem = {0, hex::Printf("the text of %zu bytes is larger than the %zu bytes an image "
-                                  "text may have",
-                                  text.size(), kMaxHexTextBytes)};
+        problem = {0, hex::TooLargeReason(text.size())};
         return false;
     }
     ShapeCheck shape(summary, requireExtendedAddress);

@@ -48,6 +48,11 @@ std::optional<BoardConfig> BoardConfigFor(std::string_view name) {
         config.initial = {{Identity::application, 0}, {Identity::x1, 0}};
         return config;
     }
+    if (name == "x1-ldrom") {
+        config.x1Family = true;
+        config.initial = {{Identity::ldrom, 0}};
+        return config;
+    }
     if (name == "app") config.appProductId = 0x02D1;
     else if (name == "app-028e") config.appProductId = 0x028E;
     else if (name == "app-02ff") config.appProductId = 0x02FF;

@@ -39,10 +39,10 @@ struct BoardConfig {
 };
 
 // The boards that --sim=BOARD names: none, app, app-028e, app-02ff, ldrom, ldrom-later
-// (the boot loader arrives kLdromLaterMs after start), x1.
+// (the boot loader arrives kLdromLaterMs after start), x1, x1-ldrom.
 std::optional<BoardConfig> BoardConfigFor(std::string_view name);
 inline constexpr std::string_view kBoardNames =
-    "none, app, app-028e, app-02ff, ldrom, ldrom-later, x1";
+    "none, app, app-028e, app-02ff, ldrom, ldrom-later, x1, x1-ldrom";
 inline constexpr std::uint32_t kLdromLaterMs = 3000;
 
 class BootLoaderModel;

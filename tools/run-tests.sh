@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project twice (warnings as errors; AddressSanitizer with
-# UndefinedBehaviorSanitizer) and runs every test in both builds.
+# UndefinedBehaviorSanitizer) and runs every test in both builds, then fuzzes the HEX
+# decoders for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -12,3 +13,6 @@ for preset in ci sanitize; do
     echo "=== $preset tests ==="
     ctest --preset "$preset" -j "$jobs" --timeout 600
 done
+
+echo "=== fuzzing the HEX decoders and the image check ==="
+tools/run-fuzz.sh
