@@ -73,6 +73,7 @@ public:
     void arriveAfter(Identity identity, std::uint32_t ms);
 
     Clock& clock() { return clock_; }
+    const AppInterfaceModel& app() const { return *app_; }
     const BoardConfig& config() const { return config_; }
 
     // What the board has been given: the boot loader's bytes in order, the B image by

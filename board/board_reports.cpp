@@ -1,0 +1,54 @@
+#include "board/board_reports.h"
+
+#include <string>
+
+#include "diag/diag.h"
+#include "usb/open_device.h"
+
+namespace quorvix {
+
+namespace {
+
+bool NotReady(Context& ctx, std::string_view code, const std::string& reason) {
+    LogF(ctx, " Wait for ready status: %s\n", reason.c_str());
+    ShowAlert(ctx, "ERROR (" + std::string(code) + ")", reason);
+    return false;
+}
+
+std::string Reason(const char* format, unsigned value) {
+    LogBuffer text{};
+    FormatLog(text, format, value);
+    return text.data();
+}
+
+}  // namespace
+
+HidReadResult ReadBoardReport(HidDevice* device, std::span<std::uint8_t> buffer) {
+    if (device == nullptr) return {HidStatus::failed, 0};
+    return device->read(buffer.first(kBoardReportSize), kReportReadTimeoutMs);
+}
+
+bool OpenBoardAndAwaitReady(Context& ctx, std::string_view code) {
+    ctx.boardDevice.store(OpenDeviceUsb(ctx, VIDPID_P3P4));
+    if (!ctx.boardDevice) {
+        return NotReady(ctx, code, "VIDPID_P3P4 not found, no status");
+    }
+    for (int examined = 0; examined < kStatusClassReportLimit; ++examined) {
+        const HidReadResult got = ReadBoardReport(ctx.boardDevice.get(), ctx.StatusReport);
+        if (got.status == HidStatus::failed) {
+            return NotReady(
+                ctx, code,
+                Reason("status read failed (Err:0x%x)", ctx.boardDevice.get()->lastError()));
+        }
+        if (got.status == HidStatus::timeout) {
+            return NotReady(ctx, code,
+                            Reason("no status report within %u ms", kReportReadTimeoutMs));
+        }
+        if (InStatusClass(ctx.StatusReport[kStatusByte])) return true;
+    }
+    return NotReady(ctx, code,
+                    Reason("no ready status (0xc0-0xdf) in %u reports",
+                           static_cast<unsigned>(kStatusClassReportLimit)));
+}
+
+}  // namespace quorvix
