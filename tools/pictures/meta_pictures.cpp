@@ -196,17 +196,17 @@ QImage StartSteps() {
     Gamepad(p, first.center() + QPointF(0, 18));
 
     // Step 2: the controller, its buttons still held, is plugged into the computer.
-    const QPointF laptop = second.topLeft() + QPointF(104, 74);
+    const QPointF laptop = second.topLeft() + QPointF(106, 100);
     const QPointF port = laptop + QPointF(-2, 68.5);
     const QPointF plugTip = port + QPointF(-14, 0);
-    const QPointF pad = second.topLeft() + QPointF(56, 176);
+    const QPointF pad = second.topLeft() + QPointF(56, 106);
     Laptop(p, laptop);
-    Cable(p, pad + QPointF(0, -8), plugTip - QPointF(34, 0));
+    Cable(p, pad + QPointF(0, 16), plugTip - QPointF(34, 0));
     UsbPlug(p, plugTip);
     MotionArrow(p, plugTip + QPointF(-30, -16), plugTip + QPointF(4, -16));
     p.save();
     p.translate(pad);
-    p.scale(0.42, 0.42);
+    p.scale(0.5, 0.5);
     Gamepad(p, QPointF(0, 0));
     p.restore();
 
@@ -224,8 +224,11 @@ QImage MessageBand() {
     Smooth(p);
     QLinearGradient band(0, 0, 0, 83);
     band.setColorAt(0.0, QColor(8, 10, 28, 215));
-    band.setColorAt(1.0, QColor(4, 4, 14, 240));
+    // Opaque at the foot: the band reaches one row below the background, where nothing
+    // else is drawn under it.
+    band.setColorAt(1.0, QColor(4, 4, 14, 245));
     p.fillRect(image.rect(), band);
+    p.fillRect(QRect(0, 81, 642, 2), QColor(4, 4, 14));
     QLinearGradient line(0, 0, 642, 0);
     line.setColorAt(0.0, QColor(60, 220, 255, 0));
     line.setColorAt(0.25, kCyan);

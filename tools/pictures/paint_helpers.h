@@ -18,12 +18,12 @@ void GlowStroke(QPainter& painter, const QPainterPath& path, const QColor& colou
 
 // A fixed-seed generator whose numbers are the same with every standard library.
 class Sequence {
-  public:
+public:
     explicit Sequence(std::uint32_t seed) : state_(seed) {}
     double next();  // 0 <= x < 1
     double between(double low, double high) { return low + (high - low) * next(); }
 
-  private:
+private:
     std::uint32_t state_;
 };
 
