@@ -82,8 +82,8 @@ bool WriteImage(const std::string& path, const std::vector<std::uint8_t>& image)
     return true;
 }
 
-// Decodes the file as the A-code transfer decodes "tmp.hex": opened in text mode and
-// read line by line.
+// Checks and decodes the file as the A-code transfer does "tmp.hex": opened in text mode
+// and read line by line.
 int DecodeImage(Context& ctx, const std::string& path, const std::string& output) {
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (file == nullptr) {
@@ -93,8 +93,10 @@ int DecodeImage(Context& ctx, const std::string& path, const std::string& output
     }
     std::vector<std::uint8_t> image;
     HexProblem problem;
-    const bool decoded = LoadHexImage(ctx, file, image, problem);
+    const int checked = CheckImageFileBeforeUse(ctx, path, file);
+    const bool decoded = checked == 1 && LoadHexImage(ctx, file, image, problem);
     std::fclose(file);
+    if (checked == 0) return kExitFailed;
     if (!decoded) {
         PrintProblem(path, problem);
         return kExitFailed;
@@ -103,8 +105,12 @@ int DecodeImage(Context& ctx, const std::string& path, const std::string& output
     return WriteImage(output, image) ? kExitOk : kExitFailed;
 }
 
-int DecodeRecords(Context& ctx, const std::string& path, std::string_view text) {
-    HexRecordReader reader(text);
+// Checks the file and walks it as the B-code transfer walks its image.
+int DecodeRecords(Context& ctx, const std::string& path) {
+    const auto text = ReadWholeFile(path);
+    if (!text) return kExitFailed;
+    if (CheckImageBeforeUse(ctx, path, *text) == 0) return kExitFailed;
+    HexRecordReader reader(*text);
     while (const auto record = reader.ReadHexRecord(ctx)) {
         std::printf("%04x ", record->address);
         for (const std::uint8_t byte : record->data)
@@ -136,22 +142,16 @@ int RunDecode(Session& session, std::span<const std::string> args) {
     if (path.empty()) return UsageError("decode", "no image file given");
     if (records == !output.empty())
         return UsageError("decode", "give either -o OUT.bin or --records");
-
-    const auto text = ReadWholeFile(path);
-    if (!text) return kExitFailed;
-    Context& ctx = session.ctx();
     // The file comes from outside the program: checked as every such image is checked
     // before it goes to a device.
-    if (CheckImageBeforeUse(ctx, path, *text) == 0) return kExitFailed;
-    return records ? DecodeRecords(ctx, path, *text) : DecodeImage(ctx, path, output);
+    return records ? DecodeRecords(session.ctx(), path) : DecodeImage(session.ctx(), path, output);
 }
 
 const CommandRegistration kImages{
     {"images", "", "list the firmware images embedded in the program", &RunImages}};
 const CommandRegistration kDecode{
     {"decode", "FILE (-o OUT.bin | --records)",
-     "check a HEX image and decode it as UPDATE A does (writing the image and printing "
-     "dataTotalLen) or, with --records, print the records that UPDATE B sends",
+     "check a HEX file, then decode it as UPDATE A does, or print the records UPDATE B sends",
      &RunDecode}};
 
 }  // namespace

@@ -228,13 +228,37 @@ std::string DescribeProblem(std::string_view name, const HexProblem& problem) {
     return text + problem.reason + ".";
 }
 
-int CheckImageBeforeUse(Context& ctx, std::string_view name, std::string_view text) {
-    HexProblem problem;
-    if (VerifyHexImage(text, problem)) return 1;
+namespace {
+
+int RefuseImage(Context& ctx, std::string_view name, const HexProblem& problem) {
     const std::string message = DescribeProblem(name, problem);
     WriteLog(ctx, " " + message + "\n");
     ShowAlert(ctx, "ERROR (image)", message);
     return 0;
+}
+
+}  // namespace
+
+int CheckImageBeforeUse(Context& ctx, std::string_view name, std::string_view text) {
+    HexProblem problem;
+    if (VerifyHexImage(text, problem)) return 1;
+    return RefuseImage(ctx, name, problem);
+}
+
+int CheckImageFileBeforeUse(Context& ctx, std::string_view name, std::FILE* file) {
+    const long start = std::ftell(file);
+    std::string text;
+    std::array<char, 65536> chunk;
+    std::size_t size = 0;
+    // One byte past the limit is enough for the check to refuse the text.
+    while (text.size() <= kMaxHexTextBytes &&
+           (size = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
+        text.append(chunk.data(), size);
+    }
+    if (start < 0 || std::ferror(file) || std::fseek(file, start, SEEK_SET) != 0) {
+        return RefuseImage(ctx, name, {0, "the file can't be read"});
+    }
+    return CheckImageBeforeUse(ctx, name, text);
 }
 
 }  // namespace quorvix

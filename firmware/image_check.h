@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,5 +40,10 @@ std::string DescribeProblem(std::string_view name, const HexProblem& problem);
 // Runs VerifyHexImage; on failure logs and shows an "ERROR (image)" alert naming `name`
 // and the first bad line, and gives 0. Gives 1 for an image fit for a device.
 int CheckImageBeforeUse(Context& ctx, std::string_view name, std::string_view text);
+
+// The same for a file opened for reading ("tmp.hex", a file the user picked): reads it
+// from its position to its end and seeks back there, so that the caller decodes the
+// very file it checked. A file that can't be read fails the check with its alert.
+int CheckImageFileBeforeUse(Context& ctx, std::string_view name, std::FILE* file);
 
 }  // namespace quorvix

@@ -39,11 +39,6 @@ ConstIspReport Packet(const Context& ctx) {
     return ConstIspReport(ctx.OutputReport);
 }
 
-bool WritePacket(Context& ctx) {
-    HidDevice* device = ctx.aCodeDevice.get();
-    return device != nullptr && device->write(Packet(ctx));
-}
-
 int Fail(Transfer& t, std::string_view text) {
     t.log.writeTo(t.ctx);
     ShowAlert(t.ctx, "ERROR (UPDATEA)", text);
@@ -98,13 +93,11 @@ int Synchronise(Context& ctx) {
 int SendFirstPacket(Transfer& t) {
     Context& ctx = t.ctx;
     auto& out = ctx.OutputReport;
-    out.fill(0);
-    PutLe32(&out[IspPacket::kCommand], static_cast<std::uint8_t>(IspCommand::CMD_UPDATE_APROM));
-    PutLe32(&out[IspPacket::kPackNo], t.packNo);
+    StartIspPacket(ctx, IspCommand::CMD_UPDATE_APROM, t.packNo);
     PutLe32(&out[IspPacket::kStartAddress], 0);
     PutLe32(&out[IspPacket::kTotalLength], static_cast<std::uint32_t>(t.image.size()));
     std::copy_n(t.image.begin(), IspPacket::kFirstImageBytes, &out[IspPacket::kFirstImage]);
-    if (!WritePacket(ctx)) return Fail(t, "FAIL to WRITE");
+    if (!WriteIspPacket(ctx)) return Fail(t, "FAIL to WRITE");
     t.sent = IspPacket::kFirstImageBytes;
     t.log.add("\n");
     AppendPacketDump(t.log, Packet(ctx));
@@ -126,7 +119,7 @@ int SendContinuationPacket(Transfer& t) {
                 IspPacket::kContinuationBytes, &out[IspPacket::kData]);
     AppendByteEntries(t.log, &out[IspPacket::kData], IspPacket::kContinuationBytes, t.sent);
     t.sent += IspPacket::kContinuationBytes;
-    if (!WritePacket(ctx)) return Fail(t, "FAIL to WRITE");
+    if (!WriteIspPacket(ctx)) return Fail(t, "FAIL to WRITE");
     LogSentPacket(t);
     if (WaitForPackNo(ctx, t.replyPackNo(), t.log) == 0) return 0;
     const std::uint16_t written = PacketChecksum(Packet(ctx));
@@ -150,11 +143,10 @@ int SendLastPacket(Transfer& t) {
     t.log.add(" (");
     t.log.addHex(t.packNo, 4);
     t.log.add(") ***\n");
-    out.fill(0);
-    PutLe32(&out[IspPacket::kPackNo], t.packNo);
+    StartIspPacket(ctx, IspCommand::CMD_CONTINUATION, t.packNo);
     std::copy_n(t.image.begin() + static_cast<std::ptrdiff_t>(t.sent), count,
                 &out[IspPacket::kData]);
-    if (!WritePacket(ctx)) return Fail(t, "FAIL to WRITE");
+    if (!WriteIspPacket(ctx)) return Fail(t, "FAIL to WRITE");
     t.sent += count;
     LogSentPacket(t);
     TellFrontEnd(t);

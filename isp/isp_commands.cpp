@@ -18,24 +18,19 @@ namespace {
 // The reply's bytes that the final-checksum check writes to the log.
 constexpr std::size_t kFinalReplyLoggedBytes = 21;
 
-IspReport Packet(Context& ctx) {
-    return IspReport(ctx.OutputReport);
-}
 IspReport Reply(Context& ctx) {
     return IspReport(ctx.InputReport.data(), IspReply::kReportBytes);
 }
 
-// Clears the packet and puts the command and the packet number in.
-void StartPacket(Context& ctx, IspCommand command, std::uint32_t packNo) {
-    ctx.OutputReport.fill(0);
-    ctx.OutputReport[0] = IspPacket::kReportId;
-    PutLe32(&ctx.OutputReport[IspPacket::kCommand], static_cast<std::uint8_t>(command));
-    PutLe32(&ctx.OutputReport[IspPacket::kPackNo], packNo);
+// packNo's value, which is then advanced (round the 32 bits, as the device counts).
+std::uint32_t NextPackNo(Context& ctx) {
+    const auto value = static_cast<std::uint32_t>(ctx.packNo);
+    ctx.packNo = static_cast<std::int32_t>(value + 1);
+    return value;
 }
 
-bool WritePacket(Context& ctx) {
-    HidDevice* device = ctx.aCodeDevice.get();
-    return device != nullptr && device->write(Packet(ctx));
+void TakeReplyPackNo(Context& ctx) {
+    ctx.packNo = static_cast<std::int32_t>(Le32(&ctx.InputReport[IspReply::kPackNo]));
 }
 
 HidStatus ReadReply(Context& ctx, std::uint32_t timeoutMs) {
@@ -87,16 +82,28 @@ bool WaitForApplication(Context& ctx) {
 
 }  // namespace
 
+void StartIspPacket(Context& ctx, IspCommand command, std::uint32_t packNo) {
+    ctx.OutputReport.fill(0);
+    ctx.OutputReport[0] = IspPacket::kReportId;
+    PutLe32(&ctx.OutputReport[IspPacket::kCommand], static_cast<std::uint8_t>(command));
+    PutLe32(&ctx.OutputReport[IspPacket::kPackNo], packNo);
+}
+
+bool WriteIspPacket(Context& ctx) {
+    HidDevice* device = ctx.aCodeDevice.get();
+    return device != nullptr && device->write(ConstIspReport(ctx.OutputReport));
+}
+
 int syncPackno(Context& ctx) {
     ReopenBootLoader(ctx);
     if (!ctx.aCodeDevice) {
         ShowAlert(ctx, "ERROR (K17)", "aCodeDevice = NULL");
         return 0;
     }
-    const std::uint32_t sent = static_cast<std::uint32_t>(ctx.packNo++);
-    StartPacket(ctx, IspCommand::CMD_SYNC_PACKNO, sent);
+    const std::uint32_t sent = NextPackNo(ctx);
+    StartIspPacket(ctx, IspCommand::CMD_SYNC_PACKNO, sent);
     PutLe32(&ctx.OutputReport[IspPacket::kSyncPackNo], sent);
-    if (!WritePacket(ctx)) {
+    if (!WriteIspPacket(ctx)) {
         ShowAlert(ctx, "ERROR (K17)", "CMD_SYNC_PACKNO()  = Fail");
         return 0;
     }
@@ -118,7 +125,6 @@ int WaitForPackNo(Context& ctx, std::uint16_t expected, LogText& pending) {
         gone = status == HidStatus::failed;
         if (gone) {
             ctx.clock.sleepMs(kFailedReadPauseMs);
-            ctx.InputReport.fill(0);
             continue;
         }
         if (status == HidStatus::ok && Le16(&ctx.InputReport[IspReply::kPackNo]) == expected) {
@@ -159,18 +165,18 @@ int checkFinalCkSum(Context& ctx, std::uint16_t expected) {
 }
 
 int CMD_GET_VERSION(Context& ctx) {
-    StartPacket(ctx, IspCommand::CMD_GET_VERSION, static_cast<std::uint32_t>(ctx.packNo++));
-    if (!WritePacket(ctx)) return 0;
+    StartIspPacket(ctx, IspCommand::CMD_GET_VERSION, NextPackNo(ctx));
+    if (!WriteIspPacket(ctx)) return 0;
     return ReadReply(ctx, kReportReadTimeoutMs) == HidStatus::ok ? 1 : 0;
 }
 
 void RunApRom(Context& ctx) {
     static_cast<void>(CMD_GET_VERSION(ctx));
-    ctx.packNo = static_cast<std::int32_t>(Le32(&ctx.InputReport[IspReply::kPackNo]));
+    TakeReplyPackNo(ctx);
     LogF(ctx, " RunApRom(), send CMD_GET_VERSION, packno=%ld\n", static_cast<long>(ctx.packNo));
-    ++ctx.packNo;
-    StartPacket(ctx, IspCommand::CMD_RUN_APROM, static_cast<std::uint32_t>(ctx.packNo));
-    static_cast<void>(WritePacket(ctx));
+    NextPackNo(ctx);
+    StartIspPacket(ctx, IspCommand::CMD_RUN_APROM, static_cast<std::uint32_t>(ctx.packNo));
+    static_cast<void>(WriteIspPacket(ctx));
 }
 
 int DisplayIspVersion(Context& ctx) {
@@ -184,7 +190,7 @@ int DisplayIspVersion(Context& ctx) {
         return 0;
     }
     const std::string text = VersionText(ctx);
-    ctx.packNo = static_cast<std::int32_t>(Le32(&ctx.InputReport[IspReply::kPackNo]));
+    TakeReplyPackNo(ctx);
     ShowAlert(ctx, "CMD_GET_VERSION", text);
     return 1;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/context.h"
+#include "isp/isp_packet.h"
 
 namespace quorvix {
 
@@ -19,6 +20,11 @@ inline constexpr std::uint32_t kFailedReadPauseMs = 1;
 // the pause between two searches for it.
 inline constexpr std::uint32_t kApplicationWaitMs = 10'000;
 inline constexpr std::uint32_t kApplicationSearchPauseMs = 20;
+
+// Clears OutputReport and puts a packet's command code and number in.
+void StartIspPacket(Context& ctx, IspCommand command, std::uint32_t packNo);
+// Writes OutputReport whole to aCodeDevice; false without a device or when it fails.
+bool WriteIspPacket(Context& ctx);
 
 // Reopens the boot loader into aCodeDevice and sends CMD_SYNC_PACKNO with packNo (then
 // advanced). The reply is the caller's to wait for. 1 on success, 0 after an alert.
@@ -40,11 +46,6 @@ int CheckFinalChecksum(Context& ctx, std::uint16_t expected, LogText& pending);
 // Sends the version request with packNo (then advanced) and reads one reply into
 // InputReport. 1 when both the write and the read succeeded, else 0; no alert.
 int CMD_GET_VERSION(Context& ctx);
-
-// The two waits above, writing the caller's pending log text out first: a transfer's
-// packet log and the wait's line go to the log in one write.
-int WaitForPackNo(Context& ctx, std::uint16_t expected, LogText& pending);
-int CheckFinalChecksum(Context& ctx, std::uint16_t expected, LogText& pending);
 
 // Sends the version request, takes packNo from its reply and sends CMD_RUN_APROM with the
 // next number: the boot loader starts the application and leaves the bus. The caller has

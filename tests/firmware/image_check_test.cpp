@@ -2,6 +2,7 @@
 // its reason for what doesn't, and the alert before any device is touched.
 #include <gtest/gtest.h>
 
+#include "firmware/hex_image.h"
 #include "firmware/image_check.h"
 #include "tests/firmware/hex_fixtures.h"
 #include "tests/support/rig.h"
@@ -136,6 +137,36 @@ TEST(CheckImageBeforeUse, PassesAGoodImageSilently) {
     rig.ctx->quietAlerts = 0;
     EXPECT_EQ(CheckImageBeforeUse(*rig.ctx, "A.hex", kExtendedAddress + kFull0 + kEndOfFile), 1);
     EXPECT_TRUE(rig.host.alerts.empty());
+}
+
+std::FILE* FileHolding(const std::string& text) {
+    std::FILE* file = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::rewind(file);
+    return file;
+}
+
+TEST(CheckImageFileBeforeUse, LeavesTheFileWhereItWasForTheDecoding) {
+    Rig rig;
+    std::FILE* file = FileHolding(kExtendedAddress + kFull0 + kShort1 + kStart171 + kEndOfFile);
+    ASSERT_EQ(CheckImageFileBeforeUse(*rig.ctx, "tmp.hex", file), 1);
+    std::vector<std::uint8_t> image;
+    HexProblem problem;
+    EXPECT_TRUE(LoadHexImage(*rig.ctx, file, image, problem)) << problem.reason;
+    EXPECT_EQ(rig.ctx->dataTotalLen, 24);
+    std::fclose(file);
+    EXPECT_TRUE(rig.host.alerts.empty());
+}
+
+TEST(CheckImageFileBeforeUse, RefusesABadFileWithTheAlert) {
+    Rig rig;
+    std::FILE* file = FileHolding(kExtendedAddress + kFull0 + kStart171);
+    EXPECT_EQ(CheckImageFileBeforeUse(*rig.ctx, "tmp.hex", file), 0);
+    std::fclose(file);
+    ASSERT_EQ(rig.host.alerts.size(), 1u);
+    EXPECT_EQ(rig.host.alerts[0].title, "ERROR (image)");
+    EXPECT_EQ(rig.host.alerts[0].text,
+              "The image \"tmp.hex\" can't be used: the text ends without the end-of-file record.");
 }
 
 }  // namespace

@@ -237,6 +237,15 @@ TEST(RunApRom, AFailedVersionReadLeavesTheClearedReplyAndSendsNumberOne) {
     EXPECT_TRUE(Holds(t.rig.logText(), " RunApRom(), send CMD_GET_VERSION, packno=0\n"));
 }
 
+TEST(RunApRom, TakesAllThirtyTwoBitsOfTheVersionReplyAndCountsOnAsTheDeviceDoes) {
+    ScriptRig s;
+    s.device->script = {ScriptedDevice::Reply(0xFFFFFFFF)};
+    RunApRom(*s.rig.ctx);
+    ASSERT_EQ(s.device->written.size(), 2u);
+    EXPECT_EQ(Le32(&s.device->written[1][IspPacket::kPackNo]), 0u);
+    EXPECT_TRUE(Holds(s.rig.logText(), " RunApRom(), send CMD_GET_VERSION, packno=-1\n"));
+}
+
 TEST(RunApRomCommand, WaitsForTheApplicationsX1Interface) {
     TappedRig t("x1-ldrom");
     t.ctx().quietAlerts = 0;
