@@ -13,8 +13,8 @@ namespace quorvix {
 namespace {
 
 constexpr const char* kTitle = "ERROR (UpdateB)";
-constexpr std::size_t kDataLineBytes = 21;
-constexpr std::uint64_t kRecordBytes = 16;  // id, command, length, address, 16 data bytes
+constexpr std::size_t kDataLineBytes = 21;  // id, command, length, address, 16 data bytes
+constexpr std::uint64_t kRecordBytes = 16;
 constexpr std::int32_t kLastProgressScreen = 19;
 constexpr std::int32_t kScreenFailed = -1;
 

@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "diag/diag.h"
+#include "firmware/system_ftp.h"
 #include "sim/sim_hid_backend.h"
 #include "usb/system_hid.h"
 
@@ -34,6 +35,8 @@ std::unique_ptr<Session> Session::Create(const Options& options) {
     }
     session->ctx_ = std::make_unique<Context>(session->host_, session->clock_, *session->hid_);
     Context& ctx = *session->ctx_;
+    session->ftp_ = MakeSystemFtpClient();
+    ctx.ftp = session->ftp_.get();
     ctx.debugToStderr = std::getenv("QUORVIX_DEBUG") != nullptr;
     ctx.betaMode = options.beta ? 1 : 0;
     OpenLog(ctx, options.logPath);

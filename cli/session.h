@@ -8,6 +8,7 @@
 #include "cli/options.h"
 #include "cli/terminal_host.h"
 #include "core/context.h"
+#include "firmware/ftp_client.h"
 #include "sim/board_model.h"
 
 namespace quorvix::cli {
@@ -36,6 +37,7 @@ private:
     TerminalHost host_{clock_};
     std::unique_ptr<sim::BoardModel> board_;
     std::unique_ptr<HidBackend> hid_;
+    std::unique_ptr<FtpClient> ftp_;
     std::unique_ptr<Context> ctx_;
 };
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/platform.h"
+
 namespace quorvix {
 
 struct FtpEndpoint {
@@ -23,6 +25,16 @@ public:
     // local file that exists already (and never writes through a symbolic link).
     virtual bool download(const std::string& remotePath, const std::string& localPath) = 0;
     virtual void disconnect() = 0;
+
+    // Where downloads report their bytes as they arrive, labelled with the local file's
+    // name; none at first.
+    void reportProgressTo(Host* host) { progressHost_ = host; }
+
+protected:
+    Host* progressHost() const { return progressHost_; }
+
+private:
+    Host* progressHost_ = nullptr;
 };
 
 }  // namespace quorvix

@@ -8,7 +8,7 @@ packages=(
     libhidapi-dev libcurl4-openssl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev fonts-liberation xvfb xauth
-    python3 python3-pyftpdlib
+    python3 python3-pyftpdlib python3-openssl
     binutils clang-14 libclang-rt-14-dev clang-format clang-tidy
 )
 

@@ -1,0 +1,99 @@
+// Commands that use the update server: the download alone, and the whole update.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/update_all.h"
+#include "cli/command.h"
+#include "cli/session.h"
+#include "firmware/index_line.h"
+#include "firmware/online_update.h"
+#include "firmware/temp_files.h"
+#include "usb/identify.h"
+
+namespace quorvix::cli {
+
+namespace {
+
+// What the start screen does while it is drawn: the download, with the version taken.
+int FetchForStartScreen(Context& ctx) {
+    ctx.versionLookup = 1;
+    const int result = FetchLatestFirmware(ctx);
+    ctx.versionLookup = 0;
+    ctx.onlineVersionShown = 1;
+    return result;
+}
+
+// The image's server path as the local index names it.
+std::string ImagePathInIndex(const Context& ctx) {
+    std::ifstream index(IndexFileName(ctx), std::ios::binary);
+    const auto line = FindProductLine(index);
+    if (!line) return "(no product line in " + std::string(IndexFileName(ctx)) + ")";
+    const auto field = ParseProductLine(*line).imagePath;
+    if (!field) return "(none in the product line)";
+    return ImageServerPath(*field).value_or("(refused)");
+}
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+int RunFetch(Session& session, std::span<const std::string> args) {
+    if (!args.empty()) return UsageError("fetch", "takes no arguments");
+    Context& ctx = session.ctx();
+    DeleteTemporaryFiles();
+    if (FetchForStartScreen(ctx) == 0) return kExitFailed;
+    const std::string version = Trimmed(ctx.latestVersion.data());
+    std::printf("Latest version:          %s\n", version.empty() ? "(none)" : version.c_str());
+    std::printf("Expected final checksum: 0x%04x\n", ctx.expectedFinalCkSum);
+    std::printf("Image on the server:     %s\n", ImagePathInIndex(ctx).c_str());
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(kDownloadedImageName, ec);
+    if (ec) {
+        std::fprintf(stderr, "quorvix-update: no image was downloaded\n");
+        return kExitFailed;
+    }
+    std::printf("Downloaded to:           %s (%llu bytes)\n", kDownloadedImageName,
+                static_cast<unsigned long long>(size));
+    return kExitOk;
+}
+
+// As the program runs it: the temporary files of an earlier run deleted, the start
+// screen's download, the START button's identification and UpdateAll, and the temporary
+// files deleted at the end.
+int RunUpdate(Session& session, std::span<const std::string> args) {
+    if (!args.empty()) return UsageError("update", "takes no arguments");
+    Context& ctx = session.ctx();
+    DeleteTemporaryFiles();
+    FetchForStartScreen(ctx);
+    const std::string version = Trimmed(ctx.latestVersion.data());
+    if (!version.empty()) std::printf("Latest version: %s\n", version.c_str());
+    ctx.STATUS_OF_PNG = 0;
+    int result = 0;
+    if (findUsbProduct(ctx) == -1) {
+        ctx.STATUS_OF_PNG = -1;
+    } else {
+        result = UpdateAll(ctx);
+    }
+    DeleteTemporaryFiles();
+    if (result != 1) return kExitFailed;
+    std::printf("The update is complete.\n");
+    return kExitOk;
+}
+
+const CommandRegistration kFetch{
+    {"fetch", "",
+     "download the update index and the latest image to tmp.hex, and show its version and "
+     "checksum",
+     &RunFetch}};
+const CommandRegistration kUpdate{
+    {"update", "",
+     "the whole update: download the latest image, write it through the boot loader and "
+     "send the board back to its application",
+     &RunUpdate}};
+
+}  // namespace
+
+}  // namespace quorvix::cli

@@ -1,0 +1,47 @@
+// The update server's client over libcurl: FTP (anonymous, passive, binary), FTP with
+// required explicit TLS ("ftps"), or HTTPS.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "firmware/ftp_client.h"
+
+namespace quorvix {
+
+// An unreachable or silent server must end the attempt instead of freezing the window.
+inline constexpr std::chrono::milliseconds kFtpConnectTimeout{10'000};
+// A transfer or a server reply that moves less than kFtpStallBytesPerSecond for this
+// long is given up.
+inline constexpr std::chrono::seconds kFtpStallTime{15};
+inline constexpr long kFtpStallBytesPerSecond = 1;
+
+struct FtpTimeouts {
+    std::chrono::milliseconds connect = kFtpConnectTimeout;
+    std::chrono::seconds stall = kFtpStallTime;
+};
+
+class CurlFtpClient final : public FtpClient {
+public:
+    explicit CurlFtpClient(FtpTimeouts timeouts = {});
+    ~CurlFtpClient() override;
+    CurlFtpClient(const CurlFtpClient&) = delete;
+    CurlFtpClient& operator=(const CurlFtpClient&) = delete;
+
+    bool connect(const FtpEndpoint& server, std::string& failureText) override;
+    bool download(const std::string& remotePath, const std::string& localPath) override;
+    void disconnect() override;
+
+    // The URL that a server path is fetched from; percent-encoded, absolute paths kept
+    // absolute on an FTP server.
+    static std::string UrlFor(const FtpEndpoint& server, const std::string& remotePath);
+
+private:
+    bool perform(const std::string& url, int fd, std::string& failureText);
+
+    FtpTimeouts timeouts_;
+    FtpEndpoint server_;
+    void* curl_ = nullptr;  // CURL*, kept out of the header
+};
+
+}  // namespace quorvix

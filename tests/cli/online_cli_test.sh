@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Runs quorvix-update's fetch and update against a generated update on a loopback FTP
+# server, as a user would. Each case runs in a folder of its own.
+# usage: online_cli_test.sh QUORVIX_UPDATE SERVE_UPDATES_SCRIPT
+set -u
+tool=$1
+serve=$2
+work=$(mktemp -d)
+server=""
+cleanup() {
+    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+passed=0
+failed=0
+
+fail() {
+    echo "FAIL $1: $2"
+    [ -f "$work/$1/stderr" ] && sed 's/^/    stderr: /' "$work/$1/stderr" | head -20
+    [ -f "$work/$1/stdout" ] && sed 's/^/    stdout: /' "$work/$1/stdout" | head -20
+    failed=$((failed + 1))
+}
+pass() { passed=$((passed + 1)); }
+# run NAME EXPECTED_STATUS COMMAND...: runs the command in a fresh folder.
+run() {
+    mkdir -p "$work/$1"
+    (cd "$work/$1" && "${@:3}" >stdout 2>stderr)
+    status=$?
+    [ "$status" -eq "$2" ] && return 0
+    fail "$1" "exit status $status, expected $2"
+    return 1
+}
+holds() {
+    grep -qF -- "$3" "$work/$1/$2" && return 0
+    fail "$1" "$2 does not hold '$3'"
+    return 1
+}
+absent() {
+    [ ! -e "$work/$1/$2" ] && return 0
+    fail "$1" "$2 is left behind"
+    return 1
+}
+
+"$serve" --checksum 0x3C5A --version V2.10 >"$work/port" 2>"$work/serve-stderr" &
+server=$!
+for _ in $(seq 150); do
+    [ -s "$work/port" ] && break
+    sleep 0.1
+done
+read -r _ port <"$work/port" || { echo "FAIL the update server did not start"; cat "$work/serve-stderr"; exit 1; }
+export QUORVIX_UPDATE_SERVER=127.0.0.1:$port
+export XDG_CONFIG_HOME=$work/no-config
+
+run fetch 0 "$tool" fetch &&
+    holds fetch stdout 'Latest version:          V2.10' &&
+    holds fetch stdout 'Expected final checksum: 0x3c5a' &&
+    holds fetch stdout 'Image on the server:     A210.hex' &&
+    [ -s "$work/fetch/tmp.hex" ] && pass
+
+run fetch-beta 0 "$tool" --beta fetch &&
+    holds fetch-beta stdout 'V2.10b' && holds fetch-beta stdout 'beta-A210.hex' &&
+    absent fetch-beta upg.txt && pass
+
+run update 0 "$tool" --sim=ldrom update &&
+    holds update log.htm '<h1>Final-ckSum 0x3c5a SUCCESS</h1>' &&
+    absent update tmp.hex && absent update upg.txt && pass
+
+# A tmp.hex of an earlier run is deleted first, not written instead of the download.
+mkdir -p "$work/stale" && printf 'stale\n' >"$work/stale/tmp.hex"
+run stale 0 "$tool" --sim=ldrom update && absent stale tmp.hex && pass
+
+run unreachable 1 env QUORVIX_UPDATE_SERVER=127.0.0.1:1 "$tool" fetch &&
+    holds unreachable stderr 'Error: ' && pass
+
+run update-unreachable 1 env QUORVIX_UPDATE_SERVER=127.0.0.1:1 "$tool" --sim=ldrom update &&
+    holds update-unreachable stderr 'Fail to load' && pass
+
+run bad-setting 1 env 'QUORVIX_UPDATE_SERVER=update server' "$tool" fetch &&
+    holds bad-setting stderr 'QUORVIX_UPDATE_SERVER' && pass
+
+run bad-folder 1 env QUORVIX_UPDATE_FOLDER=/nowhere/ "$tool" fetch &&
+    holds bad-folder stderr 'Error: fail to open index file' && pass
+
+run fetch-args 2 "$tool" fetch extra && pass
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
