@@ -50,12 +50,12 @@ int RunFetch(Session& session, std::span<const std::string> args) {
     std::printf("Expected final checksum: 0x%04x\n", ctx.expectedFinalCkSum);
     std::printf("Image on the server:     %s\n", ImagePathInIndex(ctx).c_str());
     std::error_code ec;
-    const auto size = std::filesystem::file_size(kDownloadedImageName, ec);
+    const auto size = std::filesystem::file_size(kDownloadedImageFile, ec);
     if (ec) {
         std::fprintf(stderr, "quorvix-update: no image was downloaded\n");
         return kExitFailed;
     }
-    std::printf("Downloaded to:           %s (%llu bytes)\n", kDownloadedImageName,
+    std::printf("Downloaded to:           %s (%llu bytes)\n", kDownloadedImageFile,
                 static_cast<unsigned long long>(size));
     return kExitOk;
 }

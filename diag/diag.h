@@ -6,12 +6,7 @@
 #include <string_view>
 
 #include "core/context.h"
-
-#if defined(__GNUC__)
-#define QUORVIX_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
-#else
-#define QUORVIX_PRINTF(fmt, args)
-#endif
+#include "core/printf_format.h"
 
 namespace quorvix {
 

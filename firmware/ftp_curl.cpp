@@ -108,6 +108,7 @@ bool CurlFtpClient::connect(const FtpEndpoint& server, std::string& failureText)
                      static_cast<long>(timeouts_.stall.count()));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kFtpStallBytesPerSecond);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts_.stall.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeouts_.transfer.count()));
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
     if (server.scheme == "ftps") {

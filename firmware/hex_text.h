@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/printf_format.h"
+
 namespace quorvix::hex {
 
 inline constexpr std::uint8_t kNotADigit = 0xFF;
@@ -46,18 +48,8 @@ std::size_t FirstNonDigit(std::string_view line, std::size_t offset);
 // \xNN. Columns count from 1.
 std::string NotADigitReason(std::string_view line, std::size_t offset);
 
-// mingw-w64 checks "printf" formats as Microsoft's, which lack %zu; its own stdio,
-// which the C++ library selects, takes them.
-#if defined(__MINGW_PRINTF_FORMAT)
-#define QUORVIX_HEX_PRINTF __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)))
-#elif defined(__GNUC__)
-#define QUORVIX_HEX_PRINTF __attribute__((format(printf, 1, 2)))
-#else
-#define QUORVIX_HEX_PRINTF
-#endif
-
 // printf-style formatting into a std::string, for the reasons given on a problem.
-std::string Printf(const char* format, ...) QUORVIX_HEX_PRINTF;
+std::string Printf(const char* format, ...) QUORVIX_PRINTF(1, 2);
 
 // Why a text longer than kMaxHexTextBytes is refused.
 std::string TooLargeReason(std::size_t size);

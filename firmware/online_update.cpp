@@ -46,7 +46,7 @@ void ReadIndexAndDownload(Context& ctx, const std::string& folder) {
     if (!entry.imagePath) return;
     const auto serverPath = ImageServerPath(*entry.imagePath);
     if (serverPath) {
-        ctx.ftp->download(*serverPath, kDownloadedImageName);
+        ctx.ftp->download(*serverPath, kDownloadedImageFile);
     } else {
         ShowUpdateError(ctx, "image path with a control character in index file");
     }

@@ -3,12 +3,10 @@
 #pragma once
 
 #include "core/context.h"
+#include "firmware/temp_files.h"
 
 namespace quorvix {
 
-inline constexpr const char* kIndexFileName = "upg.txt";
-inline constexpr const char* kBetaIndexFileName = "bad.txt";
-inline constexpr const char* kDownloadedImageName = "tmp.hex";
 inline constexpr const char* kUpdateAlertTitle = "Error";
 
 // "bad.txt" while betaMode is set, else "upg.txt": the index's name on the server (in

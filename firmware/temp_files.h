@@ -7,6 +7,12 @@
 
 namespace quorvix {
 
+// The update index (the beta index while betaMode is set) and the image it names, as
+// downloaded into the working directory.
+inline constexpr const char* kIndexFileName = "upg.txt";
+inline constexpr const char* kBetaIndexFileName = "bad.txt";
+inline constexpr const char* kDownloadedImageFile = "tmp.hex";
+
 inline constexpr std::array<const char*, 5> kTemporaryFiles = {
     ".//tmp.hex", ".//upg.txt", ".//bad.txt", ".//tmpa.hex", ".//tmpb.hex"};
 

@@ -6,11 +6,9 @@
 #include <string_view>
 
 #include "core/context.h"
+#include "firmware/temp_files.h"
 
 namespace quorvix {
-
-// The file that the update index's image is downloaded to.
-inline constexpr const char* kDownloadedImageFile = "tmp.hex";
 
 // source "rc": the embedded image, with its own final checksum; "file": the downloaded
 // "tmp.hex", with the final checksum of the update index in expectedFinalCkSum. 1 when

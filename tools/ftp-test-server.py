@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
+from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler, TLS_FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -35,10 +35,14 @@ def self_signed_certificate(path):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
+    parser = argparse.ArgumentParser(
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("root", help="the folder that the anonymous user sees as /")
     parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--tls", action="store_true")
+    parser.add_argument("--tls", action="store_true",
+                        help="require explicit TLS, with a throw-away self-signed certificate")
+    parser.add_argument("--stall-data", action="store_true",
+                        help="send the first piece of each download, then nothing")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.WARNING)
@@ -54,6 +58,9 @@ def main():
         handler.tls_data_required = True
     handler.authorizer = authorizer
     handler.banner = "loopback update server"
+    if args.stall_data:
+        ThrottledDTPHandler.write_limit = 1  # bytes a second, after a first full buffer
+        handler.dtp_handler = ThrottledDTPHandler
     server = FTPServer(("127.0.0.1", args.port), handler)
     signal.signal(signal.SIGTERM, lambda *_: server.close_all() or sys.exit(0))
     print("PORT", server.address[1], flush=True)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the project twice (warnings as errors; AddressSanitizer with
 # UndefinedBehaviorSanitizer) and runs every test in both builds, then fuzzes the HEX
-# decoders for a bounded time.
+# decoders for a bounded time, builds core and the command-line tool for Windows and runs
+# their tests under Wine, and last runs the end-to-end tests in a virtual machine with the
+# first build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -16,3 +18,9 @@ done
 
 echo "=== fuzzing the HEX decoders and the image check ==="
 tools/run-fuzz.sh
+
+echo "=== the Windows build's tests under Wine ==="
+tools/run-wine-tests.sh
+
+echo "=== end-to-end tests through the kernel's HID stack (qemu) ==="
+tests/e2e/run.sh build/ci

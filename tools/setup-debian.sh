@@ -10,6 +10,8 @@ packages=(
     qt6-base-dev fonts-liberation xvfb xauth
     python3 python3-pyftpdlib python3-openssl
     binutils clang-14 libclang-rt-14-dev clang-format clang-tidy
+    qemu-system-x86 busybox-static cpio
+    g++-mingw-w64-x86-64 wine64
 )
 
 missing=()
@@ -17,10 +19,15 @@ for package in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
     [ "$status" = "install ok installed" ] || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The end-to-end tests' kernel (linux-image-amd64), unpacked into a cache, not installed.
+fetch_kernel=$(cd "$(dirname "$0")" && pwd)/vm/fetch-kernel.sh
+$sudo "$fetch_kernel" 2>/dev/null || { $sudo apt-get update -qq && $sudo "$fetch_kernel"; }

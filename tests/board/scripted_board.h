@@ -107,7 +107,8 @@ struct ScriptedRig {
     // Closes the log, so that its last text is in the file too.
     std::string logText() {
         ctx.logFile.close();
-        std::ifstream file(logPath, std::ios::binary);
+        // Text mode, as the log is written: "\n" stands for the platform's line end.
+        std::ifstream file(logPath);
         std::ostringstream text;
         text << file.rdbuf();
         return text.str();

@@ -26,16 +26,18 @@ fail() {
     failed=$((failed + 1))
 }
 pass() { passed=$((passed + 1)); }
-# expect_file NAME FILE TEXT: the file holds TEXT (printf escapes allowed).
+# The tool's texts end their lines as the platform does; the checks read "\n" for both.
+text_of() { tr -d '\r' <"$work/$1/$2"; }
+# holds NAME FILE TEXT: the file holds TEXT (printf escapes allowed).
 holds() {
-    if grep -qF -- "$(printf "$3")" "$work/$1/$2"; then return 0; fi
+    if text_of "$1" "$2" | grep -qF -- "$(printf "$3")"; then return 0; fi
     fail "$1" "$2 does not hold $(printf '%q' "$(printf "$3")")"
     return 1
 }
 begins() {
     local want
     want=$(printf "$3")
-    if [ "$(head -c ${#want} "$work/$1/$2")" == "$want" ]; then return 0; fi
+    if [ "$(text_of "$1" "$2" | head -c ${#want})" == "$want" ]; then return 0; fi
     fail "$1" "$2 does not begin with $(printf '%q' "$want")"
     return 1
 }

@@ -191,7 +191,7 @@ TEST_F(OnlineUpdate, ARefusingOrSilentServerGivesOneBoxAndNoRetry) {
 // and a plain client must not get past the login.
 TEST_F(OnlineUpdate, AnFtpsServerIsSpokenToOverCheckedTls) {
     serve("orvelhex/upg.txt", "QuorvixPad,V1,0x0001,a.hex\n");
-    testing::FtpServer tlsServer(serverRoot, true);
+    testing::FtpServer tlsServer(serverRoot, testing::FtpServer::Mode::tls);
     ASSERT_NE(tlsServer.port(), 0);
     const std::string port = std::to_string(tlsServer.port());
     const std::pair<std::string, const char*> cases[] = {
@@ -208,6 +208,18 @@ TEST_F(OnlineUpdate, AnFtpsServerIsSpokenToOverCheckedTls) {
             << rig.host.alerts[0].text;
         EXPECT_FALSE(fs::exists("upg.txt"));
     }
+}
+
+// The server sends the start of the index and then nothing more.
+TEST_F(OnlineUpdate, AStalledDownloadIsGivenUpAndLeavesNoFile) {
+    serve("orvelhex/upg.txt", "QuorvixPad,V1,0x0001,a.hex\n" + std::string(200'000, '#'));
+    testing::FtpServer stalling(serverRoot, testing::FtpServer::Mode::stallData);
+    ASSERT_NE(stalling.port(), 0);
+    useServer(stalling.port());
+    EXPECT_EQ(FetchLatestFirmware(ctx), 1);
+    EXPECT_FALSE(fs::exists("upg.txt"));
+    ASSERT_EQ(rig.host.alerts.size(), 1u);
+    EXPECT_EQ(rig.host.alerts[0].text, "fail to open index file");
 }
 
 TEST_F(OnlineUpdate, AWrongServerSettingIsShownLikeAFailedConnection) {

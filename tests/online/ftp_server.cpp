@@ -50,7 +50,7 @@ std::uint16_t LocalPort(int fd) {
 
 }  // namespace
 
-FtpServer::FtpServer(const std::filesystem::path& root, bool tls) {
+FtpServer::FtpServer(const std::filesystem::path& root, Mode mode) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -60,9 +60,10 @@ FtpServer::FtpServer(const std::filesystem::path& root, bool tls) {
     const std::string python = QUORVIX_TEST_PYTHON;
     const std::string script = QUORVIX_FTP_TEST_SERVER;
     const std::string rootText = root.string();
-    std::string tlsOption = "--tls";
+    std::string option = mode == Mode::tls ? "--tls" : "--stall-data";
     char* argv[] = {const_cast<char*>(python.c_str()), const_cast<char*>(script.c_str()),
-                    const_cast<char*>(rootText.c_str()), tls ? tlsOption.data() : nullptr, nullptr};
+                    const_cast<char*>(rootText.c_str()),
+                    mode == Mode::plain ? nullptr : option.data(), nullptr};
     if (posix_spawn(&pid_, python.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);

@@ -10,11 +10,15 @@
 namespace quorvix::testing {
 
 // The FTP server of tools/ftp-test-server.py on 127.0.0.1 and a port the system picks,
-// serving root as "/"; tls: requiring explicit TLS with a certificate nobody trusts.
-// Stopped when destroyed.
+// serving root as "/". Stopped when destroyed.
 class FtpServer {
 public:
-    explicit FtpServer(const std::filesystem::path& root, bool tls = false);
+    enum class Mode {
+        plain,
+        tls,        // explicit TLS required, with a certificate nobody trusts
+        stallData,  // each download's first piece, then nothing
+    };
+    explicit FtpServer(const std::filesystem::path& root, Mode mode = Mode::plain);
     ~FtpServer();
     FtpServer(const FtpServer&) = delete;
     FtpServer& operator=(const FtpServer&) = delete;

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 // Shorter bounds than the program's, so that the refused and silent servers end the attempt
 // quickly.
-constexpr FtpTimeouts kTestTimeouts{5000ms, 5s};
+constexpr FtpTimeouts kTestTimeouts{5000ms, 5s, 60s};
 
 inline std::optional<std::string> ReadText(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);

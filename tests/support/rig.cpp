@@ -39,7 +39,8 @@ Rig::~Rig() {
 }
 
 std::string Rig::logText() const {
-    std::ifstream file(dir_ / kLogFileName, std::ios::binary);
+    // Text mode, as the log is written: "\n" stands for the platform's line end.
+    std::ifstream file(dir_ / kLogFileName);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();

@@ -125,7 +125,7 @@ TEST(OpenDeviceUsb, SkipsDevicesThatCannotBeOpenedAndSaysWhenPermissionIsMissing
     EXPECT_EQ(s.found(VIDPID_LDROM), "free");
     ASSERT_EQ(s.rig.host.warnings.size(), 1u);
     EXPECT_NE(s.rig.host.warnings[0].find("denied"), std::string::npos);
-    EXPECT_NE(s.rig.host.warnings[0].find(kUdevRulesFile), std::string::npos);
+    EXPECT_NE(s.rig.host.warnings[0].find(kPermissionHint), std::string::npos);
     EXPECT_TRUE(s.rig.host.alerts.empty());
 }
 
