@@ -38,6 +38,11 @@ std::optional<BoardConfig> BoardConfigFor(std::string_view name) {
         config.initial = {{Identity::ldrom, 0}};
         return config;
     }
+    if (name == "ldrom-later") {
+        // Plugged in a few seconds after start while its two buttons are held.
+        config.initial = {{Identity::ldrom, kLdromLaterMs}};
+        return config;
+    }
     if (name == "x1") {
         config.x1Family = true;
         config.initial = {{Identity::application, 0}, {Identity::x1, 0}};

@@ -38,10 +38,12 @@ struct BoardConfig {
     std::uint32_t appDelayMs = 1000;    // after the boot loader's CMD_RUN_APROM
 };
 
-// The boards that --sim=BOARD names: none, app, app-028e, app-02ff, ldrom, x1, x1-ldrom.
+// The boards that --sim=BOARD names: none, app, app-028e, app-02ff, ldrom, ldrom-later
+// (the boot loader arrives kLdromLaterMs after start), x1, x1-ldrom.
 std::optional<BoardConfig> BoardConfigFor(std::string_view name);
 inline constexpr std::string_view kBoardNames =
-    "none, app, app-028e, app-02ff, ldrom, x1, x1-ldrom";
+    "none, app, app-028e, app-02ff, ldrom, ldrom-later, x1, x1-ldrom";
+inline constexpr std::uint32_t kLdromLaterMs = 3000;
 
 class BootLoaderModel;
 class AppInterfaceModel;

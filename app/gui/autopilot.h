@@ -1,0 +1,46 @@
+// Drives the wizard for unattended demos: answers alert boxes, presses START once it
+// shows, saves a picture of
+// each new screen, and ends the run on the complete or the failed screen, or when the
+// complete screen has not come within kAutopilotLimitMs.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <set>
+#include <utility>
+
+#include "core/context.h"
+
+namespace quorvix::gui {
+
+class MainWindow;
+
+inline constexpr int kAutopilotLimitMs = 120'000;
+
+class Autopilot final : public QObject {
+public:
+    // screenshotDir may be empty: then no pictures are saved.
+    Autopilot(MainWindow& window, Context& ctx, QString screenshotDir);
+
+    // 0 when the complete screen was reached, 1 otherwise.
+    int result() const { return completed_ ? 0 : 1; }
+
+private:
+    void look();
+    // Presses OK on an open alert box, after printing what it says.
+    void answerAlerts();
+    void snapshot(int state, bool buttonShown);
+
+    MainWindow& window_;
+    Context& ctx_;
+    QString screenshotDir_;
+    QTimer timer_;
+    QElapsedTimer running_;
+    std::set<std::pair<int, bool>> seen_;  // screen states, with and without the button
+    int startVisibleTicks_ = 0;
+    bool completed_ = false;
+};
+
+}  // namespace quorvix::gui

@@ -1,0 +1,30 @@
+// The main window's start and end, apart from its widgets: the mode flags, the log, the
+// temporary files, the first screen and the exit rule.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/wizard_window.h"
+#include "core/context.h"
+
+namespace quorvix {
+
+// "_BETA" or "BETA_" anywhere in the program's path sets betaMode, "_MP" or "MP_" mpMode;
+// case-sensitive, folders included.
+void SetModeFlagsFromPath(Context& ctx, std::string_view programPath);
+
+// Everything start-up does once the window exists: ends with the start screen painted
+// (which fetches the update index and image).
+void StartUp(Context& ctx, WizardWindow& window, std::string_view programPath,
+             const std::string& logPath);
+
+// While an update step runs (states 1 to 19) the window refuses to close.
+bool ExitRefused(const Context& ctx);
+// The exit command, Escape and the close box.
+void OnExitRequest(Context& ctx, WizardWindow& window);
+
+// After the window has ended: the temporary files go and the log is closed.
+void CleanUpAtExit(Context& ctx);
+
+}  // namespace quorvix

@@ -1,0 +1,88 @@
+#include "tests/app/window_rig.h"
+
+#include <stdlib.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "app/shell.h"
+#include "app/wizard.h"
+#include "diag/diag.h"
+
+namespace quorvix::testing {
+
+namespace {
+
+std::filesystem::path FreshDir() {
+    static std::atomic<int> counter{0};
+    static const unsigned run = std::random_device{}();
+    auto dir = std::filesystem::temp_directory_path() /
+               ("quorvix-window-" + std::to_string(run) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+}  // namespace
+
+AlertAnswerer::AlertAnswerer() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box == nullptr || !box->isVisible()) continue;
+            seen.push_back({box->windowTitle().toStdString(), box->text().toStdString()});
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    timer_.start(5);
+}
+
+WindowRig::WindowRig(const std::string& boardName, Options options)
+    : dir(FreshDir()), previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+    if (options.meta) std::filesystem::create_directory_symlink(QUORVIX_META_DIR, dir / "meta");
+    // No settings of the machine's own reach the test.
+    ::setenv("XDG_CONFIG_HOME", (dir / "no-config").c_str(), 1);
+    ::unsetenv("QUORVIX_UPDATE_SERVER");
+    ::unsetenv("QUORVIX_UPDATE_FOLDER");
+    server.reachable = options.serverReachable;
+    board = std::make_unique<sim::BoardModel>(*sim::BoardConfigFor(boardName), clock);
+    hid = std::make_unique<sim::SimHidBackend>(board.get(), clock);
+    ctx = std::make_unique<Context>(window, clock, *hid);
+    ctx->ftp = &server;
+    window.start(*ctx, options.programPath, kLogFileName);
+    window.show();
+    settle();
+}
+
+WindowRig::~WindowRig() {
+    window.hide();
+    CleanUpAtExit(*ctx);
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
+void WindowRig::tick() {
+    clock.advanceMs(kWizardTimerPeriodMs);
+    window.tickPollTimer();
+    settle();
+}
+
+void WindowRig::settle() {
+    QCoreApplication::processEvents();
+}
+
+std::string WindowRig::logText() const {
+    std::ifstream file(dir / kLogFileName, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+}  // namespace quorvix::testing
