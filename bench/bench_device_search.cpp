@@ -44,7 +44,8 @@ std::unique_ptr<HidDevice> SearchListingPerIndex(Context& ctx, VidPid ids) {
 
 void BM_SearchOneListing(benchmark::State& state) {
     Setup s;
-    for (auto _ : state) benchmark::DoNotOptimize(OpenDeviceUsb(s.ctx, VIDPID_LDROM));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(OpenDeviceUsb(s.ctx, VIDPID_LDROM));
     state.counters["listings/search"] =
         static_cast<double>(s.backend.enumerations()) / static_cast<double>(state.iterations());
     state.counters["opens/search"] =
@@ -54,7 +55,8 @@ BENCHMARK(BM_SearchOneListing);
 
 void BM_SearchListingPerIndex(benchmark::State& state) {
     Setup s;
-    for (auto _ : state) benchmark::DoNotOptimize(SearchListingPerIndex(s.ctx, VIDPID_LDROM));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SearchListingPerIndex(s.ctx, VIDPID_LDROM));
     state.counters["listings/search"] =
         static_cast<double>(s.backend.enumerations()) / static_cast<double>(state.iterations());
     state.counters["opens/search"] =

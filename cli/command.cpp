@@ -12,13 +12,15 @@ std::vector<Command>& Registry() {
 }
 }  // namespace
 
-const std::vector<Command>& Commands() { return Registry(); }
+const std::vector<Command>& Commands() {
+    return Registry();
+}
 
 CommandRegistration::CommandRegistration(Command command) {
     auto& commands = Registry();
-    const auto at = std::lower_bound(
-        commands.begin(), commands.end(), command,
-        [](const Command& a, const Command& b) { return a.name < b.name; });
+    const auto at =
+        std::lower_bound(commands.begin(), commands.end(), command,
+                         [](const Command& a, const Command& b) { return a.name < b.name; });
     commands.insert(at, command);
 }
 

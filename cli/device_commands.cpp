@@ -20,8 +20,8 @@ int RunList(Session& session, std::span<const std::string> args) {
     }
     for (const HidDeviceInfo& device : devices) {
         const auto identity = BoardIdentityName({device.vendorId, device.productId});
-        std::printf("%04x:%04x  %-40s %s\n", device.vendorId, device.productId,
-                    device.path.c_str(), identity ? std::string(*identity).c_str() : "-");
+        std::printf("%04x:%04x  %-40s %s\n", device.vendorId, device.productId, device.path.c_str(),
+                    identity ? std::string(*identity).c_str() : "-");
     }
     return kExitOk;
 }

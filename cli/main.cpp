@@ -9,15 +9,19 @@ int main(int argc, char** argv) {
     using namespace quorvix::cli;
     Options options;
     switch (ParseOptions(argc, argv, options)) {
-        case ParseOutcome::exitOk: return kExitOk;
-        case ParseOutcome::usageError: return kExitUsage;
-        case ParseOutcome::run: break;
+        case ParseOutcome::exitOk:
+            return kExitOk;
+        case ParseOutcome::usageError:
+            return kExitUsage;
+        case ParseOutcome::run:
+            break;
     }
     const auto& commands = Commands();
     const auto command = std::find_if(commands.begin(), commands.end(),
                                       [&](const Command& c) { return c.name == options.command; });
     if (command == commands.end()) {
-        std::fprintf(stderr, "quorvix-update: unknown command \"%s\"\nTry 'quorvix-update --help'.\n",
+        std::fprintf(stderr,
+                     "quorvix-update: unknown command \"%s\"\nTry 'quorvix-update --help'.\n",
                      options.command.c_str());
         return kExitUsage;
     }

@@ -27,8 +27,7 @@ void PrintHelp() {
         static_cast<int>(sim::kBoardNames.size()), sim::kBoardNames.data());
     for (const Command& c : Commands()) {
         const std::string head = std::string(c.name) + " " + std::string(c.arguments);
-        std::printf("  %-34s %.*s\n", head.c_str(), static_cast<int>(c.help.size()),
-                    c.help.data());
+        std::printf("  %-34s %.*s\n", head.c_str(), static_cast<int>(c.help.size()), c.help.data());
     }
     std::printf("\nFaults of the simulated board:\n%s", sim::FaultSet::describe().c_str());
     std::printf(
@@ -108,8 +107,8 @@ ParseOutcome ParseOptions(int argc, char** argv, Options& options) {
     }
     options.command = argv[i];
     options.args.assign(argv + i + 1, argv + argc);
-    const bool simOnly = !options.simDump.empty() || !options.simFaults.empty() ||
-                         options.simFrameUs != 0;
+    const bool simOnly =
+        !options.simDump.empty() || !options.simFaults.empty() || options.simFrameUs != 0;
     if (simOnly && !options.sim) {
         Usage("--sim-dump, --sim-fault and --sim-frame-us need --sim=BOARD", "");
         return ParseOutcome::usageError;

@@ -22,7 +22,9 @@ constexpr std::uint64_t kRedrawUs = 100'000;
 TerminalHost::TerminalHost(Clock& clock)
     : clock_(clock), terminal_(QUORVIX_ISATTY(QUORVIX_FILENO(stderr)) != 0) {}
 
-TerminalHost::~TerminalHost() { endProgressLine(); }
+TerminalHost::~TerminalHost() {
+    endProgressLine();
+}
 
 int TerminalHost::messageBox(std::string_view title, std::string_view text, AlertIcon /*icon*/) {
     endProgressLine();

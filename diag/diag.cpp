@@ -58,7 +58,8 @@ int ShowAlert(Context& ctx, std::string_view title, std::string_view text) {
 
 void LogStatusBits(Context& ctx, std::uint8_t status) {
     WriteLog(ctx, "(Status) bit7_ ");
-    for (int bit = 7; bit >= 0; --bit) LogF(ctx, "%c", ((status >> bit) & 1) != 0 ? '1' : '0');
+    for (int bit = 7; bit >= 0; --bit)
+        LogF(ctx, "%c", ((status >> bit) & 1) != 0 ? '1' : '0');
     WriteLog(ctx, " _bit0\n");
 }
 

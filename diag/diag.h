@@ -33,6 +33,8 @@ int ShowAlert(Context& ctx, std::string_view title, std::string_view text);
 // "(Status) bit7_ " and the eight bits from bit 7 down, then " _bit0\n".
 void LogStatusBits(Context& ctx, std::uint8_t status);
 
-inline void DrainMessageQueue(Context& ctx) { ctx.host.drainMessageQueue(); }
+inline void DrainMessageQueue(Context& ctx) {
+    ctx.host.drainMessageQueue();
+}
 
 }  // namespace quorvix

@@ -18,7 +18,7 @@ constexpr std::uint8_t kDataRecord = 0;
 // One decoding: the image buffer, whose capacity is half the text's length, and where
 // the walk through the lines is.
 class ImageDecoder {
-  public:
+public:
     enum class Next { more, done, failed };
 
     ImageDecoder(Context& ctx, std::vector<std::uint8_t>& image, std::size_t capacity,
@@ -39,7 +39,7 @@ class ImageDecoder {
         return ok;
     }
 
-  private:
+private:
     Context& ctx_;
     std::vector<std::uint8_t>& image_;
     std::size_t capacity_;

@@ -19,7 +19,7 @@ struct HexRecord {
 };
 
 class HexRecordReader {
-  public:
+public:
     explicit HexRecordReader(std::string_view text);
 
     // The next record (its two log lines written), or std::nullopt at the end of the text
@@ -31,7 +31,7 @@ class HexRecordReader {
     // Line 0 and an empty reason while nothing went wrong.
     const HexProblem& problem() const { return problem_; }
 
-  private:
+private:
     std::string_view text_;
     std::size_t position_ = 0;
     std::size_t lineNumber_ = 0;

@@ -76,13 +76,13 @@ inline bool NextLine(std::string_view text, std::size_t& position, std::size_t& 
 
 // Walks a text line by line, counting the lines from 1, empty ones included.
 class LineCursor {
-  public:
+public:
     explicit LineCursor(std::string_view text) : text_(text) {}
 
     bool next(std::string_view& line) { return NextLine(text_, position_, number_, line); }
     std::size_t number() const { return number_; }
 
-  private:
+private:
     std::string_view text_;
     std::size_t position_ = 0;
     std::size_t number_ = 0;

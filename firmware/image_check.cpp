@@ -78,7 +78,7 @@ bool ParseRecord(std::string_view line, Record& record, std::string& reason) {
 enum class Stage { first, data, afterStart, ended };
 
 class ShapeCheck {
-  public:
+public:
     ShapeCheck(HexImageSummary& summary, bool requireExtendedAddress)
         : summary_(summary), requireExtendedAddress_(requireExtendedAddress) {}
 
@@ -86,7 +86,7 @@ class ShapeCheck {
     std::string take(const Record& record);
     std::string atEnd() const;
 
-  private:
+private:
     std::string takeFirst(const Record& record);
     std::string takeData(const Record& record);
     std::string takeEnd(const Record& record, bool start);

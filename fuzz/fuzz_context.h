@@ -38,8 +38,8 @@ struct FuzzContext {
 };
 
 // Stops the run as a crash, so that the fuzzer keeps the input.
-#define FUZZ_CHECK(condition) \
-    do {                      \
+#define FUZZ_CHECK(condition)           \
+    do {                                \
         if (!(condition)) std::abort(); \
     } while (false)
 

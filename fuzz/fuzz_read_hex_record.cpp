@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     HexRecordReader reader(text);
     std::size_t records = 0;
-    while (reader.ReadHexRecord(fuzz.ctx)) ++records;
+    while (reader.ReadHexRecord(fuzz.ctx))
+        ++records;
     FUZZ_CHECK(records <= lines);
     FUZZ_CHECK(reader.problem().line <= lines);
     FUZZ_CHECK(reader.problem().reason.empty() == (reader.problem().line == 0));

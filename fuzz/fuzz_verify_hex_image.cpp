@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t records = 0;
     while (const auto record = reader.ReadHexRecord(fuzz.ctx)) {
         FUZZ_CHECK(record->address == records * 16);
-        FUZZ_CHECK(std::equal(record->data.begin(), record->data.end(), image.begin() + 16 * records));
+        FUZZ_CHECK(
+            std::equal(record->data.begin(), record->data.end(), image.begin() + 16 * records));
         ++records;
     }
     FUZZ_CHECK(reader.problem().reason.empty());

@@ -22,7 +22,7 @@ inline constexpr std::size_t kMarkedImageOffset = 65'535;
 // Log text waiting to be written. Whoever holds one writes it out before anything else
 // can log (a wait, an alert, the message queue), so that the log keeps its order.
 class LogText {
-  public:
+public:
     LogText() { text_.reserve(1024); }
     void add(std::string_view text) { text_ += text; }
     void addHex2(std::uint8_t value) { addHex(value, 2); }
@@ -33,7 +33,7 @@ class LogText {
     // WriteLog of the text so far (if any), then empty.
     void writeTo(Context& ctx);
 
-  private:
+private:
     std::string text_;
 };
 

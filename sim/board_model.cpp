@@ -9,7 +9,9 @@ namespace quorvix::sim {
 
 namespace {
 
-std::size_t Index(Identity identity) { return static_cast<std::size_t>(identity); }
+std::size_t Index(Identity identity) {
+    return static_cast<std::size_t>(identity);
+}
 
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
                std::string& error) {
@@ -24,9 +26,12 @@ bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
 
 std::string_view IdentityName(Identity identity) {
     switch (identity) {
-        case Identity::application: return "application";
-        case Identity::x1: return "x1";
-        case Identity::ldrom: return "ldrom";
+        case Identity::application:
+            return "application";
+        case Identity::x1:
+            return "x1";
+        case Identity::ldrom:
+            return "ldrom";
     }
     return "?";
 }
@@ -53,10 +58,14 @@ std::optional<BoardConfig> BoardConfigFor(std::string_view name) {
         config.initial = {{Identity::ldrom, 0}};
         return config;
     }
-    if (name == "app") config.appProductId = 0x02D1;
-    else if (name == "app-028e") config.appProductId = 0x028E;
-    else if (name == "app-02ff") config.appProductId = 0x02FF;
-    else return std::nullopt;
+    if (name == "app")
+        config.appProductId = 0x02D1;
+    else if (name == "app-028e")
+        config.appProductId = 0x028E;
+    else if (name == "app-02ff")
+        config.appProductId = 0x02FF;
+    else
+        return std::nullopt;
     config.initial = {{Identity::application, 0}};
     return config;
 }
@@ -66,16 +75,20 @@ BoardModel::BoardModel(BoardConfig config, Clock& clock)
       clock_(clock),
       bootLoader_(std::make_unique<BootLoaderModel>(*this)),
       app_(std::make_unique<AppInterfaceModel>(*this)) {
-    for (const Arrival& arrival : config_.initial) arriveAfter(arrival.identity, arrival.afterMs);
+    for (const Arrival& arrival : config_.initial)
+        arriveAfter(arrival.identity, arrival.afterMs);
 }
 
 BoardModel::~BoardModel() = default;
 
 VidPid BoardModel::ids(Identity identity) const {
     switch (identity) {
-        case Identity::application: return {VIDPID_P3P4.vendorId, config_.appProductId};
-        case Identity::x1: return X1_UPGB_VIDPID;
-        case Identity::ldrom: return VIDPID_LDROM;
+        case Identity::application:
+            return {VIDPID_P3P4.vendorId, config_.appProductId};
+        case Identity::x1:
+            return X1_UPGB_VIDPID;
+        case Identity::ldrom:
+            return VIDPID_LDROM;
     }
     return {};
 }
@@ -86,20 +99,28 @@ BoardModel::Presence& BoardModel::update(Identity identity) {
         p.arrivesAtUs.reset();
         p.present = true;
         ++p.generation;
-        if (identity == Identity::ldrom) bootLoader_->reset();
-        else app_->reset(identity);
+        if (identity == Identity::ldrom)
+            bootLoader_->reset();
+        else
+            app_->reset(identity);
     }
     return p;
 }
 
-bool BoardModel::isPresent(Identity identity) { return update(identity).present; }
+bool BoardModel::isPresent(Identity identity) {
+    return update(identity).present;
+}
 
-std::uint64_t BoardModel::generation(Identity identity) { return update(identity).generation; }
+std::uint64_t BoardModel::generation(Identity identity) {
+    return update(identity).generation;
+}
 
 bool BoardModel::write(Identity identity, std::span<const std::uint8_t> report) {
     if (!isPresent(identity)) return false;
-    if (identity == Identity::ldrom) bootLoader_->onOutput(report);
-    else app_->onOutput(identity, report);
+    if (identity == Identity::ldrom)
+        bootLoader_->onOutput(report);
+    else
+        app_->onOutput(identity, report);
     return true;
 }
 

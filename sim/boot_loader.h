@@ -18,7 +18,7 @@ class BoardModel;
 inline constexpr std::uint8_t kSimIspVersion = 0x27;
 
 class BootLoaderModel {
-  public:
+public:
     explicit BootLoaderModel(BoardModel& board) : board_(board) {}
     // The boot loader starts afresh at each arrival on the bus.
     void reset();
@@ -26,7 +26,7 @@ class BootLoaderModel {
     void onOutput(std::span<const std::uint8_t> report);
     std::optional<std::vector<std::uint8_t>> nextInput();
 
-  private:
+private:
     using Report = std::array<std::uint8_t, 65>;
 
     void startImage(const Report& packet);

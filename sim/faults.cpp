@@ -55,8 +55,8 @@ bool FaultSet::add(std::string_view spec, std::string& error) {
         fault.arg = value;
     }
     if (known->takesArg != fault.arg.has_value()) {
-        error = "fault \"" + std::string(spec) + "\": " +
-                (known->takesArg ? "needs @K" : "takes no @K");
+        error = "fault \"" + std::string(spec) +
+                "\": " + (known->takesArg ? "needs @K" : "takes no @K");
         return false;
     }
     faults_.push_back(std::move(fault));
@@ -64,7 +64,8 @@ bool FaultSet::add(std::string_view spec, std::string& error) {
 }
 
 bool FaultSet::has(std::string_view name) const {
-    return std::any_of(faults_.begin(), faults_.end(), [&](const Fault& f) { return f.name == name; });
+    return std::any_of(faults_.begin(), faults_.end(),
+                       [&](const Fault& f) { return f.name == name; });
 }
 
 std::optional<std::uint64_t> FaultSet::arg(std::string_view name) const {
@@ -76,7 +77,8 @@ std::optional<std::uint64_t> FaultSet::arg(std::string_view name) const {
 
 std::string FaultSet::describe() {
     std::string text;
-    for (const KnownFault& f : kKnownFaults) (text += "  ") += std::string(f.help) + "\n";
+    for (const KnownFault& f : kKnownFaults)
+        (text += "  ") += std::string(f.help) + "\n";
     return text;
 }
 

@@ -13,7 +13,9 @@ constexpr std::string_view kPathPrefix = "sim:";
 // What Windows reports for a device that has left the bus.
 constexpr std::uint32_t kErrorDeviceNotConnected = 1167;
 
-std::string PathOf(Identity identity) { return std::string(kPathPrefix) + std::string(IdentityName(identity)); }
+std::string PathOf(Identity identity) {
+    return std::string(kPathPrefix) + std::string(IdentityName(identity));
+}
 
 class SimDevice final : public HidDevice {
 public:
@@ -98,7 +100,8 @@ std::vector<HidDeviceInfo> SimHidBackend::enumerate() {
     ++enumerations_;
     std::vector<HidDeviceInfo> listed;
     listed.reserve(others_.size() + kIdentities.size());
-    for (const OtherDevice& other : others_) listed.push_back(other.info);
+    for (const OtherDevice& other : others_)
+        listed.push_back(other.info);
     if (board_ == nullptr) return listed;
     for (Identity identity : kIdentities) {
         if (!board_->isPresent(identity)) continue;

@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kUhidPath = "/dev/uhid";
 
 class UhidDevice final : public VirtualHidDevice {
-  public:
+public:
     explicit UhidDevice(int fd) : fd_(fd) {}
     ~UhidDevice() override {
         uhid_event event{};
@@ -88,7 +88,7 @@ class UhidDevice final : public VirtualHidDevice {
 
     int pollFd() const override { return fd_; }
 
-  private:
+private:
     // The kernel takes each event whole in one write.
     bool send(const uhid_event& event) {
         const ssize_t written = ::write(fd_, &event, sizeof event);

@@ -28,7 +28,7 @@ struct VirtualHidEvent {
 };
 
 class VirtualHidDevice {
-  public:
+public:
     virtual ~VirtualHidDevice() = default;
     // One input report as it travels on the wire: the id first only where the
     // descriptor numbers the reports.

@@ -19,7 +19,7 @@ namespace quorvix::sim {
 VirtualHidSpec SpecFor(const BoardModel& board, Identity identity);
 
 class UhidPresenter {
-  public:
+public:
     using Factory =
         std::function<std::unique_ptr<VirtualHidDevice>(const VirtualHidSpec&, std::string&)>;
     // A full-speed interrupt endpoint is polled once per 1 ms frame.
@@ -40,7 +40,7 @@ class UhidPresenter {
     // Lines that tell what happened (arrivals, departures, dropped reports), taken once.
     std::vector<std::string> takeNotes();
 
-  private:
+private:
     struct Slot {
         std::unique_ptr<VirtualHidDevice> device;
         std::uint64_t generation = 0;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the project twice (warnings as errors; AddressSanitizer with
+# Checks the formatting, builds the project twice (warnings as errors; AddressSanitizer with
 # UndefinedBehaviorSanitizer) and runs every test in both builds, then fuzzes the HEX
 # decoders for a bounded time, builds core and the command-line tool for Windows and runs
 # their tests under Wine, and last runs the end-to-end tests in a virtual machine with the
@@ -7,6 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+
+echo "=== formatting ==="
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 for preset in ci sanitize; do
     echo "=== $preset build ==="

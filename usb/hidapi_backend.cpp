@@ -37,8 +37,7 @@ bool DescriptorHasReportIds(const std::vector<unsigned char>& descriptor) {
 bool UsesReportIds(const std::string& path) {
     const auto slash = path.rfind('/');
     const std::string node = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::ifstream file("/sys/class/hidraw/" + node + "/device/report_descriptor",
-                       std::ios::binary);
+    std::ifstream file("/sys/class/hidraw/" + node + "/device/report_descriptor", std::ios::binary);
     if (!file) return true;
     const std::vector<unsigned char> descriptor{std::istreambuf_iterator<char>(file), {}};
     return descriptor.empty() || DescriptorHasReportIds(descriptor);
@@ -78,9 +77,13 @@ private:
 
 }  // namespace
 
-HidapiBackend::HidapiBackend() { hid_init(); }
+HidapiBackend::HidapiBackend() {
+    hid_init();
+}
 
-HidapiBackend::~HidapiBackend() { hid_exit(); }
+HidapiBackend::~HidapiBackend() {
+    hid_exit();
+}
 
 std::vector<HidDeviceInfo> HidapiBackend::enumerate() {
     std::vector<HidDeviceInfo> found;
@@ -108,6 +111,8 @@ HidOpenResult HidapiBackend::open(const HidDeviceInfo& info) {
 
 namespace quorvix {
 
-std::unique_ptr<HidBackend> MakeSystemHidBackend() { return std::make_unique<HidapiBackend>(); }
+std::unique_ptr<HidBackend> MakeSystemHidBackend() {
+    return std::make_unique<HidapiBackend>();
+}
 
 }  // namespace quorvix

@@ -34,15 +34,16 @@ Candidate MatchDevice(std::uint16_t vendorId, std::uint16_t productId, const Hid
 void WarnPermission(Context& ctx, const HidDeviceInfo& info) {
     std::array<char, 16> ids{};
     std::snprintf(ids.data(), ids.size(), "%04x:%04x", info.vendorId, info.productId);
-    ctx.host.warning("Permission denied opening " + info.path + " (" + ids.data() + "): " +
-                     kPermissionHint);
+    ctx.host.warning("Permission denied opening " + info.path + " (" + ids.data() +
+                     "): " + kPermissionHint);
 }
 
 }  // namespace
 
 std::vector<HidDeviceInfo> UniqueInterfaces(std::vector<HidDeviceInfo> listed) {
     std::unordered_set<std::string> seen;
-    std::erase_if(listed, [&](const HidDeviceInfo& info) { return !seen.insert(info.path).second; });
+    std::erase_if(listed,
+                  [&](const HidDeviceInfo& info) { return !seen.insert(info.path).second; });
     return listed;
 }
 
@@ -71,6 +72,8 @@ std::unique_ptr<HidDevice> OpenDeviceUsb(Context& ctx, std::uint16_t vendorId,
     return nullptr;
 }
 
-bool IsDevicePresent(Context& ctx, VidPid ids) { return OpenDeviceUsb(ctx, ids) != nullptr; }
+bool IsDevicePresent(Context& ctx, VidPid ids) {
+    return OpenDeviceUsb(ctx, ids) != nullptr;
+}
 
 }  // namespace quorvix

@@ -33,7 +33,7 @@ inline Report ToReport(std::span<const std::uint8_t> bytes) {
 // the write numbered failWritesFrom on (counting from 1), writes fail without reaching
 // the device.
 class PacketTap final : public HidBackend {
-  public:
+public:
     explicit PacketTap(HidBackend& inner) : inner_(inner) {}
 
     std::vector<HidDeviceInfo> enumerate() override { return inner_.enumerate(); }
@@ -48,9 +48,9 @@ class PacketTap final : public HidBackend {
     std::size_t attempts = 0;
     std::size_t failWritesFrom = SIZE_MAX;
 
-  private:
+private:
     class Device final : public HidDevice {
-      public:
+    public:
         Device(std::unique_ptr<HidDevice> inner, PacketTap& tap)
             : inner_(std::move(inner)), tap_(tap) {}
         bool write(std::span<const std::uint8_t> report) override {
@@ -63,7 +63,7 @@ class PacketTap final : public HidBackend {
         }
         std::uint32_t lastError() const override { return inner_->lastError(); }
 
-      private:
+    private:
         std::unique_ptr<HidDevice> inner_;
         PacketTap& tap_;
     };
@@ -74,7 +74,7 @@ class PacketTap final : public HidBackend {
 // Answers reads from a script, one entry per read; once the script is empty every read
 // gives whenIdle. Reads and the time-outs asked for are kept.
 class ScriptedDevice final : public HidDevice {
-  public:
+public:
     struct Answer {
         HidStatus status = HidStatus::ok;
         Report reply{};

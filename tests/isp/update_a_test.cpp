@@ -32,13 +32,13 @@ std::vector<std::uint8_t> EmbeddedImageA(Context& ctx) {
 
 // Runs the test in the rig's folder, where "tmp.hex" is looked for.
 class InFolder {
-  public:
+public:
     explicit InFolder(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
         std::filesystem::current_path(dir);
     }
     ~InFolder() { std::filesystem::current_path(old_); }
 
-  private:
+private:
     std::filesystem::path old_;
 };
 

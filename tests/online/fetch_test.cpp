@@ -17,7 +17,7 @@ using testing::WriteText;
 namespace fs = std::filesystem;
 
 class OnlineUpdate : public testing::ServedUpdate {
-  protected:
+protected:
     OnlineUpdate() : ServedUpdate("none") {}
 };
 

@@ -15,7 +15,7 @@ using testing::ReadText;
 constexpr std::uint16_t kImageCheckSum = 0x3C5A;
 
 class WholeUpdate : public testing::ServedUpdate {
-  protected:
+protected:
     WholeUpdate() : ServedUpdate("ldrom") {
         tools::ImageRequest request;
         request.dataBytes = 1000;

@@ -22,7 +22,7 @@ struct DeviceState {
 };
 
 class FakeDevice final : public VirtualHidDevice {
-  public:
+public:
     explicit FakeDevice(std::shared_ptr<DeviceState> state) : state_(std::move(state)) {}
     ~FakeDevice() override { state_->destroyed = true; }
     bool sendInput(std::span<const std::uint8_t> report) override {
@@ -37,12 +37,12 @@ class FakeDevice final : public VirtualHidDevice {
     }
     int pollFd() const override { return -1; }
 
-  private:
+private:
     std::shared_ptr<DeviceState> state_;
 };
 
 class PresenterTest : public ::testing::Test {
-  protected:
+protected:
     void make(const std::string& boardName) {
         board = std::make_unique<BoardModel>(*BoardConfigFor(boardName), clock);
         presenter = std::make_unique<UhidPresenter>(

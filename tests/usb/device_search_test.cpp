@@ -41,7 +41,8 @@ public:
     std::vector<HidDeviceInfo> enumerate() override {
         ++enumerations;
         std::vector<HidDeviceInfo> listed;
-        for (const Entry& e : entries) listed.push_back({e.path, e.vid, e.pid});
+        for (const Entry& e : entries)
+            listed.push_back({e.path, e.vid, e.pid});
         return listed;
     }
     HidOpenResult open(const HidDeviceInfo& info) override {
@@ -61,7 +62,9 @@ public:
 };
 
 struct SearchRig {
-    SearchRig() : ctx(rig.host, rig.clock, backend) { OpenLog(ctx, (rig.dir() / "s.htm").string()); }
+    SearchRig() : ctx(rig.host, rig.clock, backend) {
+        OpenLog(ctx, (rig.dir() / "s.htm").string());
+    }
     std::string log() const {
         std::ifstream file(rig.dir() / "s.htm");
         return {std::istreambuf_iterator<char>(file), {}};
@@ -77,9 +80,8 @@ struct SearchRig {
 
 TEST(OpenDeviceUsb, TakesTheFirstMatchInTheSystemsOrderAndLogsTheRequest) {
     SearchRig s;
-    s.backend.entries = {{"kbd", 0x046D, 0xC31C},
-                         {"ldrom-1", 0x0416, 0xA316},
-                         {"ldrom-2", 0x0416, 0xA316}};
+    s.backend.entries = {
+        {"kbd", 0x046D, 0xC31C}, {"ldrom-1", 0x0416, 0xA316}, {"ldrom-2", 0x0416, 0xA316}};
     EXPECT_EQ(s.found(VIDPID_LDROM), "ldrom-1");
     EXPECT_EQ(s.log(), "<pre>\n OpenDeviceUsb( 0416, a316) Success\n");
     // Only the match is opened; one listing serves the whole search.
@@ -151,7 +153,8 @@ TEST(OpenDeviceUsb, NeverFindsAnInterfaceAtIndex255OrLater) {
 TEST(OpenDeviceUsb, CountsAnInterfaceListedOncePerCollectionOnce) {
     SearchRig s;
     // hidapi lists every top-level collection with the interface's path.
-    for (int i = 0; i < 254; ++i) s.backend.entries.push_back({"multi", 0x1234, 0x5678});
+    for (int i = 0; i < 254; ++i)
+        s.backend.entries.push_back({"multi", 0x1234, 0x5678});
     s.backend.entries.push_back({"ldrom", 0x0416, 0xA316});
     EXPECT_EQ(s.found(VIDPID_LDROM), "ldrom");
 }

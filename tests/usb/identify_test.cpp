@@ -14,7 +14,8 @@ using testing::Rig;
 sim::BoardConfig Board(std::vector<Identity> present, std::uint16_t appPid = 0x02D1) {
     sim::BoardConfig config;
     config.appProductId = appPid;
-    for (Identity identity : present) config.initial.push_back({identity, 0});
+    for (Identity identity : present)
+        config.initial.push_back({identity, 0});
     return config;
 }
 
@@ -29,19 +30,48 @@ TEST(FindUsbProduct, AnswersByWhatIsAttached) {
         std::string log;
     };
     const Case cases[] = {
-        {"application", Board({Identity::application}), 1, 52, 0, {},
+        {"application",
+         Board({Identity::application}),
+         1,
+         52,
+         0,
+         {},
          " OpenDeviceUsb( 045e, 02d1) Success\n findUsbProduct(): P3P4 Family\n"},
-        {"application, engineering mode", Board({Identity::application}), 0, 52, 0,
+        {"application, engineering mode",
+         Board({Identity::application}),
+         0,
+         52,
+         0,
          {"ok|Found Orvel P3P4 Adapter"},
          " OpenDeviceUsb( 045e, 02d1) Success\n findUsbProduct(): P3P4 Family\n"},
-        {"alternate 028e", Board({Identity::application}, 0x028E), 1, 52, 0, {},
+        {"alternate 028e",
+         Board({Identity::application}, 0x028E),
+         1,
+         52,
+         0,
+         {},
          "<h2>WIN10? OpenDeviceUsb( 045E, 028E) Success</h2>\n findUsbProduct(): P3P4 Family\n"},
-        {"boot loader only", Board({Identity::ldrom}), 0, 52, 1, {},
+        {"boot loader only",
+         Board({Identity::ldrom}),
+         0,
+         52,
+         1,
+         {},
          " OpenDeviceUsb( 0416, a316) Success\n"},
-        {"both: the application goes first", Board({Identity::ldrom, Identity::application}), 1,
-         52, 0, {}, " OpenDeviceUsb( 045e, 02d1) Success\n findUsbProduct(): P3P4 Family\n"},
-        {"X1 interface only", Board({Identity::x1}), 1, -1, 0,
-         {"ERROR (in findUsb)|VIDPID Uknow"}, ""},
+        {"both: the application goes first",
+         Board({Identity::ldrom, Identity::application}),
+         1,
+         52,
+         0,
+         {},
+         " OpenDeviceUsb( 045e, 02d1) Success\n findUsbProduct(): P3P4 Family\n"},
+        {"X1 interface only",
+         Board({Identity::x1}),
+         1,
+         -1,
+         0,
+         {"ERROR (in findUsb)|VIDPID Uknow"},
+         ""},
         {"nothing", Board({}), 1, -1, 0, {"ERROR (in findUsb)|VIDPID Uknow"}, ""},
     };
     for (const Case& c : cases) {
@@ -52,7 +82,8 @@ TEST(FindUsbProduct, AnswersByWhatIsAttached) {
         EXPECT_EQ(rig.ctx->ldromFound, c.ldromFound);
         EXPECT_EQ(static_cast<bool>(rig.ctx->boardDevice), c.answer == 52);
         std::vector<std::string> alerts;
-        for (const auto& a : rig.host.alerts) alerts.push_back(a.title + "|" + a.text);
+        for (const auto& a : rig.host.alerts)
+            alerts.push_back(a.title + "|" + a.text);
         EXPECT_EQ(alerts, c.alerts);
         EXPECT_EQ(rig.logText(), "<pre>\n" + c.log);
     }

@@ -14,11 +14,13 @@ namespace {
 TEST(ReadKeepingReportId, PutsIdZeroInFrontOfAnUnnumberedReport) {
     std::array<std::uint8_t, 65> buffer{};
     buffer.fill(0xEE);
-    const auto result = ReadKeepingReportId(false, buffer, [](std::uint8_t* data, std::size_t size) {
-        EXPECT_EQ(size, 64u);
-        for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(i + 1);
-        return static_cast<int>(size);
-    });
+    const auto result =
+        ReadKeepingReportId(false, buffer, [](std::uint8_t* data, std::size_t size) {
+            EXPECT_EQ(size, 64u);
+            for (std::size_t i = 0; i < size; ++i)
+                data[i] = static_cast<std::uint8_t>(i + 1);
+            return static_cast<int>(size);
+        });
     EXPECT_EQ(result.status, HidStatus::ok);
     EXPECT_EQ(result.bytes, 65u);
     EXPECT_EQ(buffer[0], 0);
@@ -73,7 +75,8 @@ TEST(SimHidBackend, PacesEveryTransferToTheNextFrame) {
     std::array<std::uint8_t, 64> report{};
     clock.advanceMs(0);
     const auto start = clock.nowUs();
-    for (int i = 0; i < 3; ++i) device->read(report, 10);
+    for (int i = 0; i < 3; ++i)
+        device->read(report, 10);
     EXPECT_EQ(clock.nowUs(), (start / 1000 + 3) * 1000);
 }
 
