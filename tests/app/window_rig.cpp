@@ -5,30 +5,15 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include <atomic>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "app/shell.h"
 #include "app/wizard.h"
 #include "diag/diag.h"
+#include "tests/support/rig.h"
 
 namespace quorvix::testing {
-
-namespace {
-
-std::filesystem::path FreshDir() {
-    static std::atomic<int> counter{0};
-    static const unsigned run = std::random_device{}();
-    auto dir = std::filesystem::temp_directory_path() /
-               ("quorvix-window-" + std::to_string(run) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-}  // namespace
 
 AlertAnswerer::AlertAnswerer() {
     QObject::connect(&timer_, &QTimer::timeout, [this] {

@@ -9,8 +9,6 @@
 
 namespace quorvix::testing {
 
-namespace {
-
 std::filesystem::path FreshDir() {
     static std::atomic<int> counter{0};
     static const unsigned run = std::random_device{}();
@@ -20,8 +18,6 @@ std::filesystem::path FreshDir() {
     std::filesystem::create_directories(dir);
     return dir;
 }
-
-}  // namespace
 
 Rig::Rig(const std::string& boardName) : Rig(*sim::BoardConfigFor(boardName)) {}
 

@@ -15,6 +15,9 @@
 
 namespace quorvix::testing {
 
+// An empty folder of its own under the system's temporary folder.
+std::filesystem::path FreshDir();
+
 class Rig {
 public:
     // board: as --sim names them ("none", "app", "ldrom", ...), or a config of its own.
