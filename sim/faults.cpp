@@ -35,9 +35,9 @@ const KnownFault* Find(std::string_view name) {
 
 }  // namespace
 
-bool FaultSet::add(std::string_view spec, std::string& error) {
-    const auto at = spec.find('@');
-    const std::string_view name = spec.substr(0, at);
+bool FaultSet::add(std::string_view entry, std::string& error) {
+    const auto at = entry.find('@');
+    const std::string_view name = entry.substr(0, at);
     const KnownFault* known = Find(name);
     if (known == nullptr) {
         error = "unknown fault \"" + std::string(name) + "\"";
@@ -45,17 +45,17 @@ bool FaultSet::add(std::string_view spec, std::string& error) {
     }
     Fault fault{std::string(name), std::nullopt};
     if (at != std::string_view::npos) {
-        const std::string_view digits = spec.substr(at + 1);
+        const std::string_view digits = entry.substr(at + 1);
         std::uint64_t value = 0;
         const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
-            error = "fault \"" + std::string(spec) + "\": K must be a whole number";
+            error = "fault \"" + std::string(entry) + "\": K must be a whole number";
             return false;
         }
         fault.arg = value;
     }
     if (known->takesArg != fault.arg.has_value()) {
-        error = "fault \"" + std::string(spec) +
+        error = "fault \"" + std::string(entry) +
                 "\": " + (known->takesArg ? "needs @K" : "takes no @K");
         return false;
     }

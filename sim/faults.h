@@ -18,7 +18,7 @@ class FaultSet {
 public:
     // Adds "NAME" or "NAME@K"; false with a reason when the name is unknown or K is
     // missing, present where it must not be, or not a number.
-    bool add(std::string_view spec, std::string& error);
+    bool add(std::string_view entry, std::string& error);
     bool has(std::string_view name) const;
     // K of the named fault, if it is switched on.
     std::optional<std::uint64_t> arg(std::string_view name) const;

@@ -28,23 +28,25 @@ public:
     UhidDevice(const UhidDevice&) = delete;
     UhidDevice& operator=(const UhidDevice&) = delete;
 
-    bool create(const VirtualHidSpec& spec, std::string& error) {
+    bool create(const VirtualHidDescription& description, std::string& error) {
         uhid_event event{};
         event.type = UHID_CREATE2;
         uhid_create2_req& req = event.u.create2;
-        std::snprintf(reinterpret_cast<char*>(req.name), sizeof req.name, "%s", spec.name.c_str());
+        std::snprintf(reinterpret_cast<char*>(req.name), sizeof req.name, "%s",
+                      description.name.c_str());
         std::snprintf(reinterpret_cast<char*>(req.phys), sizeof req.phys, "quorvix-board-sim");
-        if (spec.reportDescriptor.size() > sizeof req.rd_data) {
+        if (description.reportDescriptor.size() > sizeof req.rd_data) {
             error = "report descriptor too long";
             return false;
         }
-        std::copy(spec.reportDescriptor.begin(), spec.reportDescriptor.end(), req.rd_data);
-        req.rd_size = static_cast<__u16>(spec.reportDescriptor.size());
+        std::copy(description.reportDescriptor.begin(), description.reportDescriptor.end(),
+                  req.rd_data);
+        req.rd_size = static_cast<__u16>(description.reportDescriptor.size());
         // USB as the bus, as the real board: hidapi lists such a device although no USB
         // device stands behind it.
         req.bus = BUS_USB;
-        req.vendor = spec.ids.vendorId;
-        req.product = spec.ids.productId;
+        req.vendor = description.ids.vendorId;
+        req.product = description.ids.productId;
         req.version = 0x0100;
         if (!send(event)) {
             error = std::string("cannot create the device: ") + std::strerror(errno);
@@ -100,14 +102,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<VirtualHidDevice> CreateUhidDevice(const VirtualHidSpec& spec, std::string& error) {
+std::unique_ptr<VirtualHidDevice> CreateUhidDevice(const VirtualHidDescription& description,
+                                                   std::string& error) {
     const int fd = ::open(kUhidPath, O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = std::string("cannot open ") + kUhidPath + ": " + std::strerror(errno);
         return nullptr;
     }
     auto device = std::make_unique<UhidDevice>(fd);
-    if (!device->create(spec, error)) return nullptr;
+    if (!device->create(description, error)) return nullptr;
     return device;
 }
 

@@ -14,7 +14,7 @@
 
 namespace quorvix::sim {
 
-struct VirtualHidSpec {
+struct VirtualHidDescription {
     std::string name;
     VidPid ids;
     std::vector<std::uint8_t> reportDescriptor;
@@ -41,6 +41,7 @@ public:
 
 // Creates the device on /dev/uhid; null with the reason when that fails. Destroying the
 // object takes the device off the bus.
-std::unique_ptr<VirtualHidDevice> CreateUhidDevice(const VirtualHidSpec& spec, std::string& error);
+std::unique_ptr<VirtualHidDevice> CreateUhidDevice(const VirtualHidDescription& description,
+                                                   std::string& error);
 
 }  // namespace quorvix::sim

@@ -57,7 +57,7 @@ std::string Hex(VidPid ids) {
 
 }  // namespace
 
-VirtualHidSpec SpecFor(const BoardModel& board, Identity identity) {
+VirtualHidDescription DescriptionFor(const BoardModel& board, Identity identity) {
     return {"QuorvixPadUnit " + std::string(IdentityName(identity)), board.ids(identity),
             DescriptorFor(LayoutOf(identity))};
 }
@@ -90,7 +90,7 @@ bool UhidPresenter::follow(Identity identity, Slot& slot, std::string& error) {
         notes_.push_back(std::string(IdentityName(identity)) + " " + Hex(ids) + " left the bus");
     }
     if (!present || slot.device != nullptr) return true;
-    slot.device = factory_(SpecFor(board_, identity), error);
+    slot.device = factory_(DescriptionFor(board_, identity), error);
     if (slot.device == nullptr) return false;
     slot.generation = generation;
     notes_.push_back(std::string(IdentityName(identity)) + " " + Hex(ids) + " on the bus");

@@ -16,12 +16,12 @@
 namespace quorvix::sim {
 
 // The report layout that each identity declares to the host.
-VirtualHidSpec SpecFor(const BoardModel& board, Identity identity);
+VirtualHidDescription DescriptionFor(const BoardModel& board, Identity identity);
 
 class UhidPresenter {
 public:
-    using Factory =
-        std::function<std::unique_ptr<VirtualHidDevice>(const VirtualHidSpec&, std::string&)>;
+    using Factory = std::function<std::unique_ptr<VirtualHidDevice>(const VirtualHidDescription&,
+                                                                    std::string&)>;
     // A full-speed interrupt endpoint is polled once per 1 ms frame.
     static constexpr std::uint32_t kPollIntervalUs = 1000;
 

@@ -15,7 +15,7 @@ namespace {
 
 // What the kernel side of one virtual device saw and has yet to hand over.
 struct DeviceState {
-    VirtualHidSpec spec;
+    VirtualHidDescription description;
     bool destroyed = false;
     std::deque<VirtualHidEvent> pending;
     std::vector<std::vector<std::uint8_t>> inputs;
@@ -46,9 +46,9 @@ protected:
     void make(const std::string& boardName) {
         board = std::make_unique<BoardModel>(*BoardConfigFor(boardName), clock);
         presenter = std::make_unique<UhidPresenter>(
-            *board, [this](const VirtualHidSpec& spec, std::string&) {
+            *board, [this](const VirtualHidDescription& description, std::string&) {
                 devices.push_back(std::make_shared<DeviceState>());
-                devices.back()->spec = spec;
+                devices.back()->description = description;
                 return std::make_unique<FakeDevice>(devices.back());
             });
     }
@@ -106,8 +106,8 @@ TEST_F(PresenterTest, EachIdentityDeclaresItsReportLayout) {
         make(c.board);
         step();
         ASSERT_EQ(live().size(), 1u);
-        EXPECT_EQ(live()[0]->spec.ids, c.ids);
-        EXPECT_EQ(DeclaredReports(live()[0]->spec.reportDescriptor), c.reports);
+        EXPECT_EQ(live()[0]->description.ids, c.ids);
+        EXPECT_EQ(DeclaredReports(live()[0]->description.reportDescriptor), c.reports);
     }
 }
 
@@ -115,9 +115,9 @@ TEST_F(PresenterTest, TheX1FamilyShowsBothInterfacesWithTheCommandLayout) {
     make("x1");
     step();
     ASSERT_EQ(live().size(), 2u);
-    EXPECT_EQ(live()[0]->spec.ids, VIDPID_P3P4);
-    EXPECT_EQ(live()[1]->spec.ids, X1_UPGB_VIDPID);
-    EXPECT_EQ(live()[1]->spec.reportDescriptor, live()[0]->spec.reportDescriptor);
+    EXPECT_EQ(live()[0]->description.ids, VIDPID_P3P4);
+    EXPECT_EQ(live()[1]->description.ids, X1_UPGB_VIDPID);
+    EXPECT_EQ(live()[1]->description.reportDescriptor, live()[0]->description.reportDescriptor);
 }
 
 TEST_F(PresenterTest, DevicesFollowTheBoardOnAndOffTheBus) {
@@ -133,7 +133,7 @@ TEST_F(PresenterTest, DevicesFollowTheBoardOnAndOffTheBus) {
     clock.advanceMs(1000);
     step();
     ASSERT_EQ(live().size(), 1u);
-    EXPECT_EQ(live()[0]->spec.ids, VIDPID_P3P4);
+    EXPECT_EQ(live()[0]->description.ids, VIDPID_P3P4);
 }
 
 TEST_F(PresenterTest, AReEnumerationBetweenTurnsGivesANewDevice) {
