@@ -1,7 +1,10 @@
 // A context with no window, clock or USB behind it, for the fuzz targets.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdlib>
+#include <string>
 
 #include "core/context.h"
 
@@ -35,6 +38,39 @@ struct FuzzContext {
     NullClock clock;
     NullHid hid;
     Context ctx{host, clock, hid};
+};
+
+// While it lives, the working directory is a folder of the target's own, which is also
+// the user's configuration folder, so that the files a check writes and the settings it
+// looks for are its own. The fuzzer's own paths are relative to where it started, so the
+// folder is left again after each check.
+class PrivateDirectory {
+public:
+    PrivateDirectory() : home_(open(".", O_RDONLY | O_DIRECTORY)) {
+        if (home_ < 0 || chdir(Path().c_str()) != 0) std::abort();
+    }
+    ~PrivateDirectory() {
+        if (fchdir(home_) != 0) std::abort();
+        close(home_);
+    }
+    PrivateDirectory(const PrivateDirectory&) = delete;
+    PrivateDirectory& operator=(const PrivateDirectory&) = delete;
+
+private:
+    static const std::string& Path() {
+        static const std::string path = [] {
+            std::string dir = "/tmp/quorvix-fuzz-XXXXXX";
+            if (mkdtemp(dir.data()) == nullptr) std::abort();
+            setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+            setenv("HOME", dir.c_str(), 1);
+            unsetenv("QUORVIX_UPDATE_SERVER");
+            unsetenv("QUORVIX_UPDATE_FOLDER");
+            return dir;
+        }();
+        return path;
+    }
+
+    int home_;
 };
 
 // Stops the run as a crash, so that the fuzzer keeps the input.
