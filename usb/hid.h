@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvix {
@@ -32,6 +33,9 @@ public:
     virtual HidReadResult read(std::span<std::uint8_t> buffer, std::uint32_t timeoutMs) = 0;
     // The platform's code for the last failure, for the texts that show it.
     virtual std::uint32_t lastError() const = 0;
+    // What the backend could not find out about the device and had to assume, for the log
+    // and the user; empty when nothing was assumed or it has been told before.
+    virtual std::string_view notice() const { return {}; }
 };
 
 // One read into buffer; what the report did not fill is cleared, so that no byte of an
