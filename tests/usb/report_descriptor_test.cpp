@@ -117,15 +117,15 @@ TEST(ReportLayoutFinder, TheSearchLogsAndShowsWhatTheBackendAssumed) {
         OpenLog(ctx, (dir / kLogFileName).string());
         EXPECT_NE(OpenDeviceUsb(ctx, VIDPID_LDROM), nullptr);
     }
-    std::ifstream file(dir / kLogFileName);
     std::ostringstream log;
-    log << file.rdbuf();
+    log << std::ifstream(dir / kLogFileName).rdbuf();
     EXPECT_NE(
         log.str().find(" OpenDeviceUsb( 0416, a316) Success\n NOTICE (hid): layout guessed\n"),
         std::string::npos)
         << log.str();
     EXPECT_EQ(host.warnings, std::vector<std::string>{"layout guessed"});
-    std::filesystem::remove_all(dir);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
 }
 
 }  // namespace
