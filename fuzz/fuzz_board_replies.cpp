@@ -48,8 +48,8 @@ struct Outcome {
 };
 
 const std::string& LogPath() {
-    static const std::string path =
-        "/tmp/quorvix-fuzz-replies-" + std::to_string(getpid()) + ".htm";
+    static const std::string path = RemovedAtExit(ScratchFolder() + "/quorvix-fuzz-replies-" +
+                                                  std::to_string(getpid()) + ".htm");
     return path;
 }
 

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/context.h"
 
@@ -40,6 +43,27 @@ struct FuzzContext {
     Context ctx{host, clock, hid};
 };
 
+// Where the targets keep their files: in memory where the system offers that, since a
+// target writes files for every input and a disk makes that the slowest part of a run.
+inline std::string ScratchFolder() {
+    struct stat info {};
+    return stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) ? "/dev/shm" : "/tmp";
+}
+
+// Gives path back; the file or folder there is removed when the fuzzer ends normally.
+inline std::string RemovedAtExit(const std::string& path) {
+    static std::vector<std::string> paths;
+    if (paths.empty()) {
+        std::atexit([] {
+            std::error_code ignored;
+            for (const auto& p : paths)
+                std::filesystem::remove_all(p, ignored);
+        });
+    }
+    paths.push_back(path);
+    return path;
+}
+
 // While it lives, the working directory is a folder of the target's own, which is also
 // the user's configuration folder, so that the files a check writes and the settings it
 // looks for are its own. The fuzzer's own paths are relative to where it started, so the
@@ -59,13 +83,13 @@ public:
 private:
     static const std::string& Path() {
         static const std::string path = [] {
-            std::string dir = "/tmp/quorvix-fuzz-XXXXXX";
+            std::string dir = ScratchFolder() + "/quorvix-fuzz-XXXXXX";
             if (mkdtemp(dir.data()) == nullptr) std::abort();
             setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
             setenv("HOME", dir.c_str(), 1);
             unsetenv("QUORVIX_UPDATE_SERVER");
             unsetenv("QUORVIX_UPDATE_FOLDER");
-            return dir;
+            return RemovedAtExit(dir);
         }();
         return path;
     }
