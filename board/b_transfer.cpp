@@ -85,7 +85,7 @@ Echo AwaitEcho(Context& ctx, const Frame& frame) {
             LogAndAlert(ctx, "Readfile = time-out, no report within %u ms", kReportReadTimeoutMs);
             return Echo::failed;
         }
-        if (IsEcho(report)) {
+        if (got.bytes >= kDataLineBytes && IsEcho(report)) {
             LogBytes(ctx, report.first(10));
             LogF(ctx, " ... ReadFile() OK, return %d bytes\n\n", static_cast<int>(got.bytes));
             // Comparing the bytes, not only their sum, also catches errors that cancel out.

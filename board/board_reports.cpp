@@ -25,7 +25,7 @@ std::string Reason(const char* format, unsigned value) {
 
 HidReadResult ReadBoardReport(HidDevice* device, std::span<std::uint8_t> buffer) {
     if (device == nullptr) return {HidStatus::failed, 0};
-    return device->read(buffer.first(kBoardReportSize), kReportReadTimeoutMs);
+    return ReadReport(*device, buffer.first(kBoardReportSize), kReportReadTimeoutMs);
 }
 
 bool OpenBoardAndAwaitReady(Context& ctx, std::string_view code) {

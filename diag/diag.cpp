@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "diag/debugger_output.h"
+
 namespace quorvix {
 
 namespace {
@@ -25,6 +27,7 @@ void OpenLog(Context& ctx, const std::string& path) {
 }
 
 void WriteLog(Context& ctx, std::string_view text) {
+    SendToDebugger(text);
     if (ctx.debugToStderr) std::fwrite(text.data(), 1, text.size(), stderr);
     ctx.logFile.append(text);
 }

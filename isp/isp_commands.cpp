@@ -33,11 +33,15 @@ void TakeReplyPackNo(Context& ctx) {
     ctx.packNo = static_cast<std::int32_t>(Le32(&ctx.InputReport[IspReply::kPackNo]));
 }
 
+// ok only for a whole reply: a short one is no reply.
 HidStatus ReadReply(Context& ctx, std::uint32_t timeoutMs) {
     ctx.InputReport.fill(0);
     HidDevice* device = ctx.aCodeDevice.get();
     if (device == nullptr) return HidStatus::failed;
-    return device->read(Reply(ctx), timeoutMs).status;
+    const HidReadResult got = ReadReport(*device, Reply(ctx), timeoutMs);
+    if (got.status == HidStatus::ok && got.bytes < IspReply::kReportBytes)
+        return HidStatus::timeout;
+    return got.status;
 }
 
 void ReopenBootLoader(Context& ctx) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the formatting, builds the project twice (warnings as errors; AddressSanitizer with
-# UndefinedBehaviorSanitizer) and runs every test in both builds, then fuzzes the HEX
-# decoders for a bounded time, builds core and the command-line tool for Windows and runs
+# UndefinedBehaviorSanitizer) and runs every test in both builds, then fuzzes every
+# input from outside for a bounded time, builds core and the command-line tool for Windows and runs
 # their tests under Wine, and last runs the end-to-end tests in a virtual machine with the
 # first build.
 set -euo pipefail
@@ -19,7 +19,7 @@ for preset in ci sanitize; do
     ctest --preset "$preset" -j "$jobs" --timeout 600
 done
 
-echo "=== fuzzing the HEX decoders and the image check ==="
+echo "=== fuzzing every input from outside ==="
 tools/run-fuzz.sh
 
 echo "=== the Windows build's tests under Wine ==="

@@ -3,11 +3,13 @@
 // also for devices without numbered reports (id 0).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvix {
@@ -31,7 +33,21 @@ public:
     virtual HidReadResult read(std::span<std::uint8_t> buffer, std::uint32_t timeoutMs) = 0;
     // The platform's code for the last failure, for the texts that show it.
     virtual std::uint32_t lastError() const = 0;
+    // What the backend could not find out about the device and had to assume, for the log
+    // and the user; empty when nothing was assumed or it has been told before.
+    virtual std::string_view notice() const { return {}; }
 };
+
+// One read into buffer; what the report did not fill is cleared, so that no byte of an
+// earlier report passes for part of a short one.
+inline HidReadResult ReadReport(HidDevice& device, std::span<std::uint8_t> buffer,
+                                std::uint32_t timeoutMs) {
+    HidReadResult got = device.read(buffer, timeoutMs);
+    if (got.status != HidStatus::ok) got.bytes = 0;
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(std::min(got.bytes, buffer.size())),
+              buffer.end(), std::uint8_t{0});
+    return got;
+}
 
 struct HidDeviceInfo {
     std::string path;

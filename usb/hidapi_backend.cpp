@@ -1,51 +1,54 @@
 #include "usb/hidapi_backend.h"
 
+#include "usb/report_descriptor.h"
 #include "usb/report_id.h"
 
 #include <hidapi/hidapi.h>
 
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace quorvix {
 
 namespace {
 
 // hidapi hands back the input reports of a device without numbered reports without
-// their id, and those of a numbered device with it. Whether a device numbers its
-// reports is written in its report descriptor: any Report ID item means it does.
-bool DescriptorHasReportIds(const std::vector<unsigned char>& descriptor) {
-    std::size_t at = 0;
-    while (at < descriptor.size()) {
-        const unsigned char prefix = descriptor[at];
-        if (prefix == 0xFE) {  // long item: size in the next byte
-            if (at + 1 >= descriptor.size()) break;
-            at += 3 + descriptor[at + 1];
-            continue;
-        }
-        const std::size_t size = (prefix & 3) == 3 ? 4 : (prefix & 3);
-        if ((prefix & 0xFC) == 0x84) return true;  // global item Report ID
-        at += 1 + size;
-    }
-    return false;
+// their id, and those of a numbered device with it; the report descriptor tells which.
+// hidapi reads it itself from version 0.14 on; Linux also publishes it in sysfs.
+DescriptorRead DescriptorFromHidapi([[maybe_unused]] hid_device* handle) {
+#if HID_API_VERSION >= HID_API_MAKE_VERSION(0, 14, 0)
+    std::vector<std::uint8_t> bytes(HID_API_MAX_REPORT_DESCRIPTOR_SIZE);
+    const int got = hid_get_report_descriptor(handle, bytes.data(), bytes.size());
+    if (got < 0) return {{}, "hid_get_report_descriptor failed"};
+    bytes.resize(static_cast<std::size_t>(got));
+    return {bytes, {}};
+#else
+    return {{}, "hidapi " HID_API_VERSION_STR " has no hid_get_report_descriptor"};
+#endif
 }
 
-// Linux publishes each hidraw node's descriptor in sysfs. Where it can't be read the
-// device is taken to number its reports, which is what every identity of the board but
-// its boot loader does.
-bool UsesReportIds(const std::string& path) {
+DescriptorRead DescriptorFromSysfs(const std::string& path) {
     const auto slash = path.rfind('/');
     const std::string node = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::ifstream file("/sys/class/hidraw/" + node + "/device/report_descriptor", std::ios::binary);
-    if (!file) return true;
-    const std::vector<unsigned char> descriptor{std::istreambuf_iterator<char>(file), {}};
-    return descriptor.empty() || DescriptorHasReportIds(descriptor);
+    const std::string file = "/sys/class/hidraw/" + node + "/device/report_descriptor";
+    std::ifstream in(file, std::ios::binary);
+    DescriptorRead read;
+    if (!in) {
+        read.failure = file + ": " + std::strerror(errno);
+        return read;
+    }
+    read.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return read;
 }
 
 class HidapiDevice final : public HidDevice {
 public:
-    HidapiDevice(hid_device* handle, bool reportIds) : handle_(handle), reportIds_(reportIds) {}
+    HidapiDevice(hid_device* handle, ReportLayout layout)
+        : handle_(handle), reportIds_(layout.numbered), notice_(std::move(layout.notice)) {}
     ~HidapiDevice() override { hid_close(handle_); }
     HidapiDevice(const HidapiDevice&) = delete;
     HidapiDevice& operator=(const HidapiDevice&) = delete;
@@ -68,10 +71,12 @@ public:
     }
 
     std::uint32_t lastError() const override { return lastError_; }
+    std::string_view notice() const override { return notice_; }
 
 private:
     hid_device* handle_;
     bool reportIds_;
+    std::string notice_;
     std::uint32_t lastError_ = 0;
 };
 
@@ -102,7 +107,11 @@ HidOpenResult HidapiBackend::open(const HidDeviceInfo& info) {
         const bool denied = errno == EACCES || errno == EPERM;
         return {nullptr, denied ? HidOpenError::permissionDenied : HidOpenError::failed};
     }
-    return {std::make_unique<HidapiDevice>(handle, UsesReportIds(info.path)), HidOpenError::none};
+    const std::array<DescriptorSource, 2> sources = {
+        [handle] { return DescriptorFromHidapi(handle); },
+        [&info] { return DescriptorFromSysfs(info.path); }};
+    return {std::make_unique<HidapiDevice>(handle, layouts_.find(info.path, sources)),
+            HidOpenError::none};
 }
 
 }  // namespace quorvix

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "usb/hid.h"
+#include "usb/report_descriptor.h"
 
 namespace quorvix {
 
@@ -14,6 +15,9 @@ public:
 
     std::vector<HidDeviceInfo> enumerate() override;
     HidOpenResult open(const HidDeviceInfo& info) override;
+
+private:
+    ReportLayoutFinder layouts_;
 };
 
 }  // namespace quorvix

@@ -38,6 +38,17 @@ void WarnPermission(Context& ctx, const HidDeviceInfo& info) {
                      "): " + kPermissionHint);
 }
 
+// What the backend had to assume about the device goes to the log and to the user, so
+// that a wait failing later is not the only sign of it.
+void TellNotice(Context& ctx, const HidDevice& device) {
+    const std::string_view notice = device.notice();
+    if (notice.empty()) return;
+    WriteLog(ctx, " NOTICE (hid): ");
+    WriteLog(ctx, notice);
+    WriteLog(ctx, "\n");
+    ctx.host.warning(notice);
+}
+
 }  // namespace
 
 std::vector<HidDeviceInfo> UniqueInterfaces(std::vector<HidDeviceInfo> listed) {
@@ -67,6 +78,7 @@ std::unique_ptr<HidDevice> OpenDeviceUsb(Context& ctx, std::uint16_t vendorId,
         } else {
             WriteLog(ctx, candidate.alternateLine);
         }
+        TellNotice(ctx, *opened.device);
         return std::move(opened.device);
     }
     return nullptr;
