@@ -32,7 +32,7 @@ public:
     ~MainWindow() override;
 
     // Runs start-up against ctx (whose host is this window): the start screen is painted
-    // before the window is first shown.
+    // and the update is fetched beside the window; show it right after.
     void start(Context& ctx, const std::string& programPath, const std::string& logPath);
 
     // The window has ended (exit, Escape, close box or FINISH).
@@ -67,6 +67,7 @@ public:
     void redrawAll() override;
     void endDialog() override;
     void startNewInstance() override;
+    void postFetchEnded() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -78,6 +79,8 @@ protected:
 
 private:
     void createControls();
+    // Shows what the wizard has just drawn, without running the paint routine again.
+    void showDrawn();
 
     WindowOptions options_;
     Context* ctx_ = nullptr;
@@ -91,6 +94,9 @@ private:
     QTimer moveEnded_;
     std::set<std::string> warned_;
     bool ended_ = false;
+    // The next paint event only shows what the wizard drew; others run the paint routine.
+    bool drawnPending_ = false;
+    bool inPaintEvent_ = false;
 };
 
 }  // namespace quorvix::gui

@@ -2,6 +2,7 @@
 // drawn, for the wizard's tests without a display.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ public:
     void redrawAll() override { ++redraws; }
     void endDialog() override { ended = true; }
     void startNewInstance() override { ++newInstances; }
+    void postFetchEnded() override { fetchEnded = true; }
 
     RecordingCanvas& drawn() { return canvas_; }
 
@@ -67,6 +69,7 @@ public:
     bool buttonShown = false;
     bool timerActive = false;
     bool ended = false;
+    std::atomic<bool> fetchEnded = false;
     int fronts = 0;
     int refreshes = 0;
     int redraws = 0;
