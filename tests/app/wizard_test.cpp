@@ -85,9 +85,10 @@ TEST(WizardTimer, ATickInsideThePollDoesNotPollAgain) {
     EXPECT_EQ(w.ctx.pollBusy, 0);
 }
 
-TEST(WizardButton, StartWithoutABoardFailsAndTheFailedScreensButtonLeadsBack) {
+TEST(WizardButton, StartWithoutABoardFailsAndTheFailedScreensButtonLeadsBackToAPoll) {
     WizardRig w("none");
     OnStartScreen(w);
+    w.window.timerActive = false;  // stopped when the boot loader was seen
     OnWizardButton(w.ctx, w.window);
     ASSERT_EQ(w.rig.host.alerts.size(), 1u);
     EXPECT_EQ(w.rig.host.alerts[0].title, "ERROR (in findUsb)");
@@ -100,6 +101,15 @@ TEST(WizardButton, StartWithoutABoardFailsAndTheFailedScreensButtonLeadsBack) {
     EXPECT_EQ(w.ctx.STATUS_OF_PNG, kScreenStart);
     EXPECT_FALSE(w.window.buttonShown);
     EXPECT_TRUE(w.window.drawn().has("meta/TP1_add_step.png"));
+
+    // The start screen polls again: START shows once the boot loader is back.
+    EXPECT_TRUE(w.window.timerActive);
+    OnTimerTick(w.ctx, w.window);
+    EXPECT_FALSE(w.window.buttonShown);
+    w.rig.board->arriveAfter(sim::Identity::ldrom, 0);
+    OnTimerTick(w.ctx, w.window);
+    EXPECT_TRUE(w.window.buttonShown);
+    EXPECT_FALSE(w.window.timerActive);
 }
 
 TEST(WizardButton, DoesNothingWhileAnUpdateRuns) {
