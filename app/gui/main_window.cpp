@@ -263,15 +263,17 @@ void MainWindow::startNewInstance() {
 }
 
 void MainWindow::postFetchEnded() {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (ctx_ != nullptr) OnLatestFirmwareFetched(*ctx_, *this);
-        },
-        Qt::QueuedConnection);
+    // Posting is the one call that another thread may make on the window.
+    QCoreApplication::postEvent(this, new QEvent(kFetchEndedEvent));
 }
 
 // --- Events ----------------------------------------------------------------------------
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() != kFetchEndedEvent) return QWidget::event(event);
+    if (ctx_ != nullptr) OnLatestFirmwareFetched(*ctx_, *this);
+    return true;
+}
 
 void MainWindow::paintEvent(QPaintEvent*) {
     // A repaint that the wizard did not draw for (an exposure, a control hidden, a box

@@ -2,6 +2,7 @@
 // serves the operations as their Host.
 #pragma once
 
+#include <QEvent>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -20,6 +21,9 @@ class QPushButton;
 namespace quorvix::gui {
 
 class WizardButton;
+
+// Posted by the update's fetch from its worker thread when it has ended.
+inline const QEvent::Type kFetchEndedEvent = static_cast<QEvent::Type>(QEvent::User + 1);
 
 struct WindowOptions {
     // Tests tick the poll timer themselves (tickPollTimer) instead of a 300 ms timer.
@@ -70,6 +74,7 @@ public:
     void postFetchEnded() override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
