@@ -38,6 +38,8 @@ public:
     LatestFirmwareFetch(const LatestFirmwareFetch&) = delete;
     LatestFirmwareFetch& operator=(const LatestFirmwareFetch&) = delete;
 
+    void setWaitLimit(std::chrono::milliseconds limit) { waitLimit_ = limit; }
+
     // Starts FetchLatestFirmware on a worker with ctx's mode, update client and checksum;
     // ended is called on the worker thread once it has finished.
     void start(Context& ctx, std::function<void()> ended);

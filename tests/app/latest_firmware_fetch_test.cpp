@@ -128,6 +128,23 @@ TEST_F(FetchTest, AWaitForAFetchThatDoesNotEndGivesUpAtItsBound) {
     EXPECT_EQ(w.ctx.downloadDone, 0);  // an abandoned result is not taken
 }
 
+TEST_F(FetchTest, StartFailsWhenTheFetchOutlastsItsBound) {
+    startUp();
+    w.window.latestFirmware().setWaitLimit(std::chrono::milliseconds(100));
+    w.ctx.STATUS_OF_PNG = kScreenFirstStep;
+    // Answered late, so that an update that did not stop would end rather than hang.
+    std::thread answerLate([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        gate.open();
+    });
+    EXPECT_EQ(RunUpdateAll(w.ctx, w.window), 0);
+    answerLate.join();
+    ASSERT_EQ(w.rig.host.alerts.size(), 1u);
+    EXPECT_EQ(w.rig.host.alerts[0].title, "ERROR (update server)");
+    EXPECT_EQ(w.ctx.STATUS_OF_PNG, kScreenFailed);
+    EXPECT_TRUE(w.window.drawn().has("meta/TP5/failed.png"));
+}
+
 class FetchWithBootLoader : public FetchTest {
 protected:
     FetchWithBootLoader() : FetchTest("ldrom") {}
