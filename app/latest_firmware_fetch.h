@@ -8,7 +8,7 @@
 //   - StartUp starts it (versionLookup stays set until its result is taken, and the start
 //     screen draws its version line only after that); show the window right after StartUp.
 //   - WizardWindow::postFetchEnded is called on the worker thread when the fetch has
-//     ended: post the window thread a message (Qt: a queued call; Windows: PostMessage)
+//     ended: post the window thread a message (Qt: a posted event; Windows: PostMessage)
 //     whose handler calls OnLatestFirmwareFetched.
 //   - RunUpdateAll waits for it, draining the message queue, before the update takes the
 //     downloaded image; CleanUpAtExit waits for it before the temporary files go.
