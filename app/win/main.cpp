@@ -11,7 +11,7 @@
 
 #include "app/shell.h"
 #include "app/win/autopilot.h"
-#include "app/win/gdiplus.h"
+#include "app/win/gdiplus_session.h"
 #include "app/win/main_dialog.h"
 #include "app/wizard_options.h"
 #include "core/windows_text.h"
@@ -53,20 +53,6 @@ void Tell(const std::string& text, bool fault) {
                 MB_OK | (fault ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
-class GdiplusSession {
-public:
-    GdiplusSession() {
-        const Gdiplus::GdiplusStartupInput input;
-        Gdiplus::GdiplusStartup(&token_, &input, nullptr);
-    }
-    ~GdiplusSession() { Gdiplus::GdiplusShutdown(token_); }
-    GdiplusSession(const GdiplusSession&) = delete;
-    GdiplusSession& operator=(const GdiplusSession&) = delete;
-
-private:
-    ULONG_PTR token_ = 0;
-};
-
 int Run(HINSTANCE instance, const quorvix::WizardOptions& options) {
     quorvix::SystemClock clock;
     std::unique_ptr<quorvix::sim::BoardModel> board;
@@ -80,7 +66,7 @@ int Run(HINSTANCE instance, const quorvix::WizardOptions& options) {
     }
     const std::unique_ptr<quorvix::FtpClient> ftp = quorvix::MakeSystemFtpClient();
 
-    const GdiplusSession gdiplus;
+    const quorvix::win::GdiplusSession gdiplus;
     quorvix::win::MainDialog dialog(instance);
     quorvix::Context ctx(dialog, clock, *hid);
     ctx.ftp = ftp.get();
