@@ -54,8 +54,9 @@ MainWindow::MainWindow(WindowOptions options)
     : QWidget(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                            Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       options_(options),
+      background_(pictures::Background()),
       screen_(kWindowWidth, kWindowHeight, QImage::Format_RGB32),
-      canvas_(screen_, pictures::Background()) {
+      canvas_(screen_, background_) {
     screen_.fill(Qt::black);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(kWindowWidth, kWindowHeight);
@@ -118,8 +119,7 @@ void MainWindow::createControls() {
                 // Pressed, the button shows the background's top-left corner.
                 wizardButton_ = new WizardButton(
                     pictures::ButtonFace(false),
-                    pictures::Background().copy(0, 0, kWizardButtonPlace.width,
-                                                kWizardButtonPlace.height),
+                    background_.copy(0, 0, kWizardButtonPlace.width, kWizardButtonPlace.height),
                     [this] {
                         return ctx_ != nullptr ? FromUtf8(WizardButtonCaption(*ctx_)) : QString();
                     },

@@ -89,6 +89,7 @@ private:
 
     WindowOptions options_;
     Context* ctx_ = nullptr;
+    QImage background_;  // drawn once: the screens' and the pressed button's
     QImage screen_;
     ImageCanvas canvas_;
     WizardButton* wizardButton_ = nullptr;
