@@ -245,8 +245,22 @@ TEST(Window, ShowsAtOnceWhileTheUpdateServerIsSilentAndTheVersionFollows) {
     EXPECT_TRUE(rig.alerts.seen.empty());
 }
 
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 TEST(Window, RepaintsItDidNotDrawForRunThePaintRoutine) {
     WindowRig rig("none");
+    // The wizard's own paint is shown as drawn, not painted a second time.
+    ScreenAt(rig, 5);
+    rig.settle();
+    EXPECT_EQ(Occurrences(rig.logText(), "OnPaint(), STATUS_OF_PNG:5<"), 1u);
+    ScreenAt(rig, kScreenStart);
+    rig.settle();
+
     const QImage before = rig.screen();
     QTest::mouseClick(&rig.window, Qt::LeftButton, {}, QPoint(20, 450));
     rig.settle();
