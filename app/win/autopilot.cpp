@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/screen.h"
+#include "app/win/alert_answerer.h"
 #include "app/win/main_dialog.h"
 #include "app/win/screenshot.h"
 #include "core/windows_text.h"
@@ -18,34 +19,6 @@ constexpr const wchar_t* kSelfProperty = L"QuorvixAutopilot";
 void Say(const std::string& line) {
     std::printf("autopilot: %s\n", line.c_str());
     std::fflush(stdout);
-}
-
-std::string WindowText(HWND window) {
-    wchar_t text[1024] = {};
-    GetWindowTextW(window, text, static_cast<int>(std::size(text)));
-    return Utf8FromWide(text);
-}
-
-bool IsDialogClass(HWND window) {
-    wchar_t name[16] = {};
-    GetClassNameW(window, name, static_cast<int>(std::size(name)));
-    return std::wstring_view(name) == L"#32770";
-}
-
-// The message text of an alert box: its one static control with text.
-std::string AlertText(HWND box) {
-    std::string text;
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM found) -> BOOL {
-            wchar_t name[16] = {};
-            GetClassNameW(child, name, static_cast<int>(std::size(name)));
-            if (_wcsicmp(name, L"Static") != 0) return TRUE;
-            *reinterpret_cast<std::string*>(found) = WindowText(child);
-            return reinterpret_cast<std::string*>(found)->empty();
-        },
-        reinterpret_cast<LPARAM>(&text));
-    return text;
 }
 
 }  // namespace
@@ -120,22 +93,9 @@ void Autopilot::press() {
                  reinterpret_cast<LPARAM>(dialog_.wizardButton()));
 }
 
-// An alert box runs its own message loop, under which this timer goes on: it presses OK.
 void Autopilot::answerAlerts() {
-    std::vector<HWND> boxes;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM list) -> BOOL {
-            if (IsWindowVisible(window) && IsDialogClass(window))
-                reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&boxes));
-    for (HWND box : boxes) {
-        if (box == dialog_.window()) continue;
-        Say("alert \"" + WindowText(box) + "\": " + AlertText(box));
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    }
+    for (const AnsweredAlert& alert : AnswerOpenAlerts(dialog_.window()))
+        Say("alert \"" + alert.title + "\": " + alert.text);
 }
 
 void Autopilot::takeDuePictures(std::uint64_t nowMs) {

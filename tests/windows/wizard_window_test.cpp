@@ -15,6 +15,7 @@
 #include "app/screen.h"
 #include "app/shell.h"
 #include "app/update_wrapper.h"
+#include "app/win/alert_answerer.h"
 #include "app/win/gdiplus_session.h"
 #include "app/win/main_dialog.h"
 #include "core/windows_text.h"
@@ -46,6 +47,7 @@ public:
     ~WindowRig() { CleanUpAtExit(ctx_, dialog_); }
 
     bool created() const { return created_; }
+    sim::BoardModel& board() { return board_; }
     win::MainDialog& dialog() { return dialog_; }
     Context& ctx() { return ctx_; }
     HWND window() const { return dialog_.window(); }
@@ -80,6 +82,49 @@ private:
     Context ctx_;
     bool created_ = false;
 };
+
+// Handles the window's messages, its timers included, until done() or the limit.
+template <typename Done>
+bool PumpUntil(win::MainDialog& dialog, Done done, DWORD limitMs = 5000) {
+    const ULONGLONG until = GetTickCount64() + limitMs;
+    while (!done()) {
+        if (GetTickCount64() > until) return false;
+        dialog.drainMessageQueue();
+        Sleep(10);
+    }
+    return true;
+}
+
+// Answers the alert boxes that open while it lives, and keeps what they said.
+class AlertAnswerer {
+public:
+    explicit AlertAnswerer(HWND mainWindow) : mainWindow_(mainWindow) {
+        self_ = this;
+        timer_ = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+            for (win::AnsweredAlert& alert : win::AnswerOpenAlerts(self_->mainWindow_))
+                self_->seen.push_back(std::move(alert));
+        });
+    }
+    ~AlertAnswerer() {
+        KillTimer(nullptr, timer_);
+        self_ = nullptr;
+    }
+    AlertAnswerer(const AlertAnswerer&) = delete;
+    AlertAnswerer& operator=(const AlertAnswerer&) = delete;
+
+    std::vector<win::AnsweredAlert> seen;
+
+private:
+    static inline AlertAnswerer* self_ = nullptr;
+    HWND mainWindow_;
+    UINT_PTR timer_ = 0;
+};
+
+void PressWizardButton(WindowRig& rig) {
+    HWND button = rig.control(IDC_WIZARD_BUTTON);
+    SendMessageW(rig.window(), WM_COMMAND, MAKEWPARAM(IDC_WIZARD_BUTTON, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
 
 // What the window shows in a rectangle of its client area, one 0x00RRGGBB value a pixel.
 std::vector<std::uint32_t> Capture(HWND window, PixelRect r) {
@@ -270,6 +315,31 @@ TEST(WizardWindow, PlatformRepaintsRunThePaintRoutine) {
     RedrawWindow(rig.window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_EQ(Count(rig.log(), "OnPaint(), STATUS_OF_PNG:-2"), paints + 1);
     EXPECT_EQ(Capture(rig.window(), label), unchecked);
+}
+
+// The failed screen's button leads back to a start screen that watches for the boot
+// loader again: plugged back in, it brings START back.
+TEST(WizardWindow, AFailedStartLeadsBackToAStartScreenThatPolls) {
+    WindowRig rig("ldrom");
+    ASSERT_TRUE(rig.created());
+    HWND button = rig.control(IDC_WIZARD_BUTTON);
+    ASSERT_TRUE(PumpUntil(rig.dialog(), [&] { return IsWindowVisible(button) != FALSE; }));
+    rig.board().leaveBus(sim::Identity::ldrom);  // unplugged before START
+
+    AlertAnswerer alerts(rig.window());
+    PressWizardButton(rig);
+    ASSERT_EQ(alerts.seen.size(), 1u);
+    EXPECT_EQ(alerts.seen[0].title, "ERROR (in findUsb)");
+    EXPECT_EQ(rig.ctx().STATUS_OF_PNG, kScreenFailed);
+    EXPECT_TRUE(IsWindowVisible(button));
+
+    PressWizardButton(rig);
+    EXPECT_EQ(rig.ctx().STATUS_OF_PNG, kScreenStart);
+    EXPECT_FALSE(PumpUntil(
+        rig.dialog(), [&] { return IsWindowVisible(button) != FALSE; }, 1000));
+    rig.board().arriveAfter(sim::Identity::ldrom, 0);
+    EXPECT_TRUE(PumpUntil(rig.dialog(), [&] { return IsWindowVisible(button) != FALSE; }));
+    EXPECT_EQ(rig.ctx().STATUS_OF_PNG, kScreenStart);
 }
 
 // The close box and Escape end the window except while an update step runs.
