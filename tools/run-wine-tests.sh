@@ -35,8 +35,14 @@ echo "=== Wine ==="
 # without it every program starts one of its own (seconds each), and listing the tests
 # of a program can hang on a fresh prefix.
 mkdir -p "$WINEPREFIX"
+# A server left running for this prefix (a persistent one never ends by itself) would
+# keep the wait below from returning.
+"$wineserver" -k 2>/dev/null || true
 "$wine" wineboot --init
-"$wineserver" -w
+if ! timeout 120 "$wineserver" -w; then
+    echo "Wine's first start did not end within 120 s" >&2
+    exit 1
+fi
 "$wineserver" -p
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 "$wine" wineboot
