@@ -2,7 +2,6 @@
 // result and its boxes reach the program on the window thread only, the update waits for
 // a fetch that still runs, and the exit waits for it before the temporary files go.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "firmware/temp_files.h"
 #include "tests/app/fake_window.h"
 #include "tests/app/local_update_server.h"
+#include "tests/support/environment.h"
 
 namespace quorvix::testing {
 namespace {
@@ -28,9 +28,9 @@ protected:
     explicit FetchTest(const std::string& board = "none")
         : w(board), previous_(std::filesystem::current_path()) {
         std::filesystem::current_path(w.rig.dir());
-        ::setenv("XDG_CONFIG_HOME", (w.rig.dir() / "no-config").c_str(), 1);
-        ::unsetenv("QUORVIX_UPDATE_SERVER");
-        ::unsetenv("QUORVIX_UPDATE_FOLDER");
+        SetEnvironment("XDG_CONFIG_HOME", (w.rig.dir() / "no-config").string());
+        ClearEnvironment("QUORVIX_UPDATE_SERVER");
+        ClearEnvironment("QUORVIX_UPDATE_FOLDER");
         server.answer = &gate;
         w.ctx.ftp = &server;
     }

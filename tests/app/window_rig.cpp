@@ -1,6 +1,5 @@
 #include "tests/app/window_rig.h"
 
-#include <stdlib.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -13,6 +12,7 @@
 #include "app/shell.h"
 #include "app/wizard.h"
 #include "diag/diag.h"
+#include "tests/support/environment.h"
 #include "tests/support/rig.h"
 
 namespace quorvix::testing {
@@ -34,9 +34,9 @@ WindowRig::WindowRig(const std::string& boardName, Options options)
     std::filesystem::current_path(dir);
     if (options.meta) std::filesystem::create_directory_symlink(QUORVIX_META_DIR, dir / "meta");
     // No settings of the machine's own reach the test.
-    ::setenv("XDG_CONFIG_HOME", (dir / "no-config").c_str(), 1);
-    ::unsetenv("QUORVIX_UPDATE_SERVER");
-    ::unsetenv("QUORVIX_UPDATE_FOLDER");
+    SetEnvironment("XDG_CONFIG_HOME", (dir / "no-config").string());
+    ClearEnvironment("QUORVIX_UPDATE_SERVER");
+    ClearEnvironment("QUORVIX_UPDATE_FOLDER");
     server.reachable = options.serverReachable;
     server.answer = options.serverAnswer;
     board = std::make_unique<sim::BoardModel>(*sim::BoardConfigFor(boardName), clock);
