@@ -5,7 +5,6 @@
 
 #include "app/update_wrapper.h"
 #include "diag/diag.h"
-#include "firmware/online_update.h"
 
 namespace quorvix {
 
@@ -29,13 +28,14 @@ void PaintStart(Context& ctx, Canvas& canvas) {
     Draw(canvas, kStartOverlayFile, kStartOverlayPlace);
     DrawScreenText(ctx, canvas, "Firmware\nUpdate", 10, 10, kTitleBlue, 23);
 
-    ctx.versionLookup = 1;
-    FetchLatestFirmware(ctx);
-    const std::string version(ctx.latestVersion.data(),
-                              strnlen(ctx.latestVersion.data(), ctx.latestVersion.size()));
-    DrawScreenText(ctx, canvas, "The lastest version\n" + version, 15, 105, kVersionBlue, 11);
+    // The version is looked up beside the window (versionLookup set): its line follows
+    // once it is known. The wizard writes the downloaded image from the first paint on.
+    if (ctx.versionLookup == 0) {
+        const std::string version(ctx.latestVersion.data(),
+                                  strnlen(ctx.latestVersion.data(), ctx.latestVersion.size()));
+        DrawScreenText(ctx, canvas, "The lastest version\n" + version, 15, 105, kVersionBlue, 11);
+    }
     ctx.onlineVersionShown = 1;
-    ctx.versionLookup = 0;
 
     DrawMessageBand(canvas);
     DrawScreenText(ctx, canvas,

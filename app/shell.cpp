@@ -27,6 +27,9 @@ void StartUp(Context& ctx, WizardWindow& window, std::string_view programPath,
     ctx.STATUS_OF_PNG = kScreenStart;
     OpenLog(ctx, logPath);
     DeleteTemporaryFiles();
+    // The start screen draws its version line once the fetch's result is taken.
+    ctx.versionLookup = 1;
+    window.latestFirmware().start(ctx, [&window] { window.postFetchEnded(); });
     ctx.host.paint();
     DrainMessageQueue(ctx);
 }
@@ -39,7 +42,11 @@ void OnExitRequest(Context& ctx, WizardWindow& window) {
     if (!ExitRefused(ctx)) window.endDialog();
 }
 
-void CleanUpAtExit(Context& ctx) {
+void CleanUpAtExit(Context& ctx, WizardWindow& window) {
+    // The worker writes the temporary files: they go once it has ended.
+    if (window.latestFirmware().pending())
+        WriteLog(ctx, " waiting for the update server's fetch to end before exit\n");
+    window.latestFirmware().abandon();
     DeleteTemporaryFiles();
     ctx.logFile.close();
 }

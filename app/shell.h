@@ -14,8 +14,9 @@ namespace quorvix {
 // case-sensitive, folders included.
 void SetModeFlagsFromPath(Context& ctx, std::string_view programPath);
 
-// Everything start-up does once the window exists: ends with the start screen painted
-// (which fetches the update index and image).
+// Everything start-up does once the window exists: starts the fetch of the update index
+// and image beside the window and paints the start screen, without waiting for the
+// update server. Show the window right after it.
 void StartUp(Context& ctx, WizardWindow& window, std::string_view programPath,
              const std::string& logPath);
 
@@ -24,7 +25,8 @@ bool ExitRefused(const Context& ctx);
 // The exit command, Escape and the close box.
 void OnExitRequest(Context& ctx, WizardWindow& window);
 
-// After the window has ended: the temporary files go and the log is closed.
-void CleanUpAtExit(Context& ctx);
+// After the window has ended: the fetch is waited for, the temporary files go and the
+// log is closed.
+void CleanUpAtExit(Context& ctx, WizardWindow& window);
 
 }  // namespace quorvix

@@ -67,6 +67,9 @@ void OnWizardButton(Context& ctx, WizardWindow& window) {
             window.hideWizardButton();
             ctx.STATUS_OF_PNG = kScreenStart;
             ctx.host.paint();
+            // The poll stopped when the boot loader was seen; the start screen waits for
+            // it anew.
+            window.startPollTimer();
             break;
         default:
             break;
@@ -75,7 +78,19 @@ void OnWizardButton(Context& ctx, WizardWindow& window) {
 
 int RunUpdateAll(Context& ctx, WizardWindow& window) {
     window.startPollTimer();
+    if (!window.latestFirmware().await(ctx)) {
+        ShowAlert(ctx, "ERROR (update server)",
+                  "The update server has not finished sending the update.");
+        ctx.STATUS_OF_PNG = kScreenFailed;
+        ctx.host.paint();
+        return 0;
+    }
     return UpdateAll(ctx);
+}
+
+void OnLatestFirmwareFetched(Context& ctx, WizardWindow& window) {
+    if (!window.latestFirmware().take(ctx)) return;
+    if (ctx.STATUS_OF_PNG == kScreenStart && ctx.painting == 0) ctx.host.paint();
 }
 
 void OnTimerTick(Context& ctx, WizardWindow& window) {

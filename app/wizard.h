@@ -13,8 +13,13 @@ inline constexpr int kWizardTimerPeriodMs = 300;
 void OnWizardButton(Context& ctx, WizardWindow& window);
 
 // The whole update with the poll timer running, so that the progress screens follow the
-// transfer (command 7 and the START button).
+// transfer (command 7 and the START button). A fetch of the update that still runs is
+// waited for first: the update writes what it downloads.
 int RunUpdateAll(Context& ctx, WizardWindow& window);
+
+// The window thread's handler for WizardWindow::postFetchEnded: takes the fetch's result
+// and shows the start screen's version line.
+void OnLatestFirmwareFetched(Context& ctx, WizardWindow& window);
 
 // Timer 1: repaints when the state has changed; on the start screen, polls for the board.
 void OnTimerTick(Context& ctx, WizardWindow& window);

@@ -1,9 +1,11 @@
 // What the wizard asks of its window beyond the Host services: the wizard button, the
-// poll timer, the drawing surface and the window's own life. The Qt window implements
-// it; the tests record it.
+// poll timer, the drawing surface, the window's own life and the fetch of the update
+// that runs beside it. The Qt and the Windows windows implement it; the tests record it.
 #pragma once
 
 #include <string_view>
+
+#include "app/latest_firmware_fetch.h"
 
 namespace quorvix {
 
@@ -52,6 +54,14 @@ public:
     virtual void endDialog() = 0;
     // Starts the program's own file again, as a new process.
     virtual void startNewInstance() = 0;
+
+    // Called on the fetch's worker thread once it has ended: post the window thread a
+    // message whose handler calls OnLatestFirmwareFetched (app/latest_firmware_fetch.h).
+    virtual void postFetchEnded() = 0;
+    LatestFirmwareFetch& latestFirmware() { return latestFirmware_; }
+
+private:
+    LatestFirmwareFetch latestFirmware_;
 };
 
 }  // namespace quorvix

@@ -114,6 +114,6 @@ int main(int argc, char** argv) {
         window.show();
         app.exec();
     }
-    quorvix::CleanUpAtExit(ctx);
+    quorvix::CleanUpAtExit(ctx, window);
     return autopilot ? autopilot->result() : 0;
 }

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShortcut>
 
 #include "app/dialog_template.h"
@@ -53,8 +54,9 @@ MainWindow::MainWindow(WindowOptions options)
     : QWidget(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                            Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       options_(options),
+      background_(pictures::Background()),
       screen_(kWindowWidth, kWindowHeight, QImage::Format_RGB32),
-      canvas_(screen_, pictures::Background()) {
+      canvas_(screen_, background_) {
     screen_.fill(Qt::black);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(kWindowWidth, kWindowHeight);
@@ -77,7 +79,10 @@ MainWindow::MainWindow(WindowOptions options)
     });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The fetch's worker posts to this window when it ends.
+    latestFirmware().abandon();
+}
 
 void MainWindow::createControls() {
     for (const TemplateControl& control : kTemplateControls) {
@@ -111,8 +116,10 @@ void MainWindow::createControls() {
                 widget = new QComboBox(this);
                 break;
             case ControlKind::ownerDrawn:
+                // Pressed, the button shows the background's top-left corner.
                 wizardButton_ = new WizardButton(
-                    pictures::ButtonFace(false), pictures::ButtonFace(true),
+                    pictures::ButtonFace(false),
+                    background_.copy(0, 0, kWizardButtonPlace.width, kWizardButtonPlace.height),
                     [this] {
                         return ctx_ != nullptr ? FromUtf8(WizardButtonCaption(*ctx_)) : QString();
                     },
@@ -157,12 +164,17 @@ void MainWindow::tickPollTimer() {
 // --- Host ------------------------------------------------------------------------------
 
 void MainWindow::drainMessageQueue() {
+    // A paint event must not run the event loop: the messages wait for the next drain.
+    if (inPaintEvent_) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 int MainWindow::messageBox(std::string_view title, std::string_view text, AlertIcon icon) {
     QMessageBox box(BoxIcon(icon), FromUtf8(title), FromUtf8(text), QMessageBox::Ok, this);
-    return box.exec() == QMessageBox::Ok ? 1 : 0;
+    const int result = box.exec() == QMessageBox::Ok ? 1 : 0;
+    // What the box covered is repainted, as the window system asks for it on Windows.
+    update();
+    return result;
 }
 
 void MainWindow::showProgressBar() {
@@ -176,6 +188,11 @@ void MainWindow::setProgressBar(int position) {
 void MainWindow::paint() {
     if (ctx_ == nullptr) return;
     PaintScreen(*ctx_, *this);
+    showDrawn();
+}
+
+void MainWindow::showDrawn() {
+    drawnPending_ = true;
     update();
 }
 
@@ -197,7 +214,13 @@ void MainWindow::warning(std::string_view line) {
 
 void MainWindow::showWizardButton() {
     wizardButton_->show();
-    wizardButton_->repaint();
+    // Inside a paint event the button is drawn with it: Qt forbids a nested repaint.
+    if (inPaintEvent_)
+        wizardButton_->update();
+    else
+        wizardButton_->repaint();
+    // The only control in the tab order that shows: Enter and Space press it at once.
+    wizardButton_->setFocus();
 }
 
 void MainWindow::hideWizardButton() {
@@ -222,7 +245,7 @@ void MainWindow::bringToFront() {
 }
 
 void MainWindow::refreshPending() {
-    update();
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
 }
 
 void MainWindow::redrawAll() {
@@ -239,9 +262,28 @@ void MainWindow::startNewInstance() {
     QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
 }
 
+void MainWindow::postFetchEnded() {
+    // Posting is the one call that another thread may make on the window.
+    QCoreApplication::postEvent(this, new QEvent(kFetchEndedEvent));
+}
+
 // --- Events ----------------------------------------------------------------------------
 
+bool MainWindow::event(QEvent* event) {
+    if (event->type() != kFetchEndedEvent) return QWidget::event(event);
+    if (ctx_ != nullptr) OnLatestFirmwareFetched(*ctx_, *this);
+    return true;
+}
+
 void MainWindow::paintEvent(QPaintEvent*) {
+    // A repaint that the wizard did not draw for (an exposure, a control hidden, a box
+    // closed) runs the paint routine, unless one is running already and will show its
+    // result itself.
+    if (!drawnPending_ && ctx_ != nullptr && ctx_->painting == 0) {
+        const QScopedValueRollback inPaintEvent(inPaintEvent_, true);
+        PaintScreen(*ctx_, *this);
+    }
+    drawnPending_ = false;
     QPainter painter(this);
     painter.drawImage(0, 0, screen_);
 }
@@ -269,7 +311,7 @@ void MainWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && ctx_ != nullptr) {
         const QPoint at = event->position().toPoint();
         OnLeftButtonDown(*ctx_, *this, at.x(), at.y());
-        update();
+        showDrawn();
     }
     QWidget::mousePressEvent(event);
 }

@@ -2,6 +2,7 @@
 // serves the operations as their Host.
 #pragma once
 
+#include <QEvent>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +22,9 @@ namespace quorvix::gui {
 
 class WizardButton;
 
+// Posted by the update's fetch from its worker thread when it has ended.
+inline const QEvent::Type kFetchEndedEvent = static_cast<QEvent::Type>(QEvent::User + 1);
+
 struct WindowOptions {
     // Tests tick the poll timer themselves (tickPollTimer) instead of a 300 ms timer.
     bool manualTimer = false;
@@ -32,7 +36,7 @@ public:
     ~MainWindow() override;
 
     // Runs start-up against ctx (whose host is this window): the start screen is painted
-    // before the window is first shown.
+    // and the update is fetched beside the window; show it right after.
     void start(Context& ctx, const std::string& programPath, const std::string& logPath);
 
     // The window has ended (exit, Escape, close box or FINISH).
@@ -67,8 +71,10 @@ public:
     void redrawAll() override;
     void endDialog() override;
     void startNewInstance() override;
+    void postFetchEnded() override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -78,9 +84,12 @@ protected:
 
 private:
     void createControls();
+    // Shows what the wizard has just drawn, without running the paint routine again.
+    void showDrawn();
 
     WindowOptions options_;
     Context* ctx_ = nullptr;
+    QImage background_;  // drawn once: the screens' and the pressed button's
     QImage screen_;
     ImageCanvas canvas_;
     WizardButton* wizardButton_ = nullptr;
@@ -91,6 +100,9 @@ private:
     QTimer moveEnded_;
     std::set<std::string> warned_;
     bool ended_ = false;
+    // The next paint event only shows what the wizard drew; others run the paint routine.
+    bool drawnPending_ = false;
+    bool inPaintEvent_ = false;
 };
 
 }  // namespace quorvix::gui

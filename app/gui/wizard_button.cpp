@@ -1,6 +1,7 @@
 #include "app/gui/wizard_button.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace quorvix::gui {
@@ -12,7 +13,18 @@ WizardButton::WizardButton(QImage normal, QImage pressed, std::function<QString(
       pressed_(std::move(pressed)),
       caption_(std::move(caption)) {
     setFont(FontWithCellHeight(21));
-    setFocusPolicy(Qt::NoFocus);
+    // A tab stop, as every button of the dialog.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void WizardButton::keyPressEvent(QKeyEvent* event) {
+    // Space presses it as any button; Enter too, as the dialog's button in focus.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void WizardButton::paintEvent(QPaintEvent*) {

@@ -1,5 +1,5 @@
 // Control 1007: a picture button with a normal and a pressed face and a white caption
-// that follows the screen state.
+// that follows the screen state; Enter and Space press it when it has the focus.
 #pragma once
 
 #include <QAbstractButton>
@@ -16,6 +16,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QImage normal_;

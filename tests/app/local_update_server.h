@@ -2,15 +2,37 @@
 // generated A image whose bytes sum to the final checksum that the index names.
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "firmware/ftp_client.h"
 #include "tools/image_maker.h"
 
 namespace quorvix::testing {
+
+// Holds whoever waits at it until it is opened: a server that has accepted the connection
+// and not yet answered.
+class Gate {
+public:
+    void wait() {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+    void open() {
+        const std::lock_guard lock(mutex_);
+        open_ = true;
+        opened_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
 
 class LocalUpdateServer final : public FtpClient {
 public:
@@ -26,6 +48,7 @@ public:
     }
 
     bool connect(const FtpEndpoint&, std::string& failureText) override {
+        if (answer != nullptr) answer->wait();
         ++connects;
         if (reachable) return true;
         failureText = "The update server could not be reached.";
@@ -42,6 +65,7 @@ public:
     std::map<std::string, std::string> files;  // by file name
     bool reachable = true;
     int connects = 0;
+    Gate* answer = nullptr;  // when set, the server answers once it is opened
 };
 
 }  // namespace quorvix::testing

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "app/screen.h"
 #include "app/update_wrapper.h"
@@ -27,76 +28,100 @@ protected:
     Context& ctx = w.ctx;
 };
 
-TEST_F(ScreenTest, StartScreenDrawsTheStepsAndTheLatestVersionAndMarksItShown) {
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kGreen{0, 255, 0};
+
+const Drawn kBackground{"background"};
+const Drawn kBackgroundScaled{"background scaled"};
+const Drawn kBand = Picture("meta/bar.png", 0, 401, 642, 83);
+
+Drawn StepPicture(const std::string& name) {
+    return Picture("meta/TP5/" + name + ".png", 188, 90, 264, 242);
+}
+
+std::vector<Drawn> ProgressScreen(const std::string& picture, bool updatingCaption = true) {
+    std::vector<Drawn> screen{kBackground, kBackgroundScaled, StepPicture(picture)};
+    if (updatingCaption) screen.push_back(Text("Updating", 265, 340, kWhite, 17));
+    screen.insert(screen.end(), {kBand, Text("DO NOT remove the QuorvixUnit", 10, 430, kWhite, 12),
+                                 Text("DO NOT", 10, 430, kGreen, 12)});
+    return screen;
+}
+
+// Every picture with its file, place and size and every text with its place, size and
+// colour, in the order drawn (later ones lie over earlier ones).
+TEST_F(ScreenTest, EveryScreenDrawsItsPicturesAndTextsInOrder) {
+    struct Case {
+        std::int32_t state;
+        int cmd30Sent;
+        std::vector<Drawn> screen;
+    };
+    const std::vector<Case> cases{
+        {kScreenStart,
+         0,
+         {kBackground, kBackgroundScaled, Picture("meta/TP1_add_step.png", 0, 0, 642, 483),
+          Text("Firmware\nUpdate", 10, 10, {180, 220, 255}, 23),
+          Text("The lastest version\nV2.31", 15, 105, {75, 170, 243}, 11), kBand,
+          Text("Step1. Press PS and SHARE/SELECT at the same time.\n"
+               "Step2. While pressing connect USB to PC.",
+               10, 415, kWhite, 12)}},
+        {kScreenFailed,
+         0,
+         {kBackground, kBackgroundScaled, StepPicture("failed"),
+          Text("  Failed ", 265, 340, kWhite, 17), kBand,
+          Text("The setup didn't finish and will restart.\n(We suggest removing converter now)", 10,
+               415, kWhite, 12)}},
+        {0, 0, ProgressScreen("0")},
+        {0, 1, ProgressScreen("0", false)},
+        {1, 1, ProgressScreen("1")},
+        {7, 0, ProgressScreen("7")},
+        {18, 0, ProgressScreen("18")},
+        {19, 0, ProgressScreen("20")},
+        {kScreenComplete,
+         0,
+         {kBackground, kBackgroundScaled, StepPicture("0"), StepPicture("complete"),
+          Text("Complete", 265, 340, kWhite, 17), kBand,
+          Text("Firmware successfully updated.", 10, 430, kWhite, 12)}},
+    };
+    for (const Case& c : cases) {
+        ctx.cmd30Sent = c.cmd30Sent;
+        paintAt(c.state);
+        EXPECT_EQ(drawn().drawn, c.screen) << "state " << c.state << ", cmd30Sent " << c.cmd30Sent;
+    }
+}
+
+TEST_F(ScreenTest, TheStartScreenMarksItselfShownAndLogsThePaint) {
     paintAt(kScreenStart);
-    const Drawn* overlay = drawn().find("meta/TP1_add_step.png");
-    ASSERT_NE(overlay, nullptr);
-    EXPECT_EQ(drawn().sizes.front(), (std::pair{642, 483}));
-    const Drawn* version = drawn().find("The lastest version\nV2.31");
-    ASSERT_NE(version, nullptr);
-    EXPECT_EQ(version->x, 15);
-    EXPECT_EQ(version->y, 105);
-    EXPECT_EQ(version->points, 11);
-    const Drawn* steps = drawn().find(
-        "Step1. Press PS and SHARE/SELECT at the same time.\n"
-        "Step2. While pressing connect USB to PC.");
-    ASSERT_NE(steps, nullptr);
-    EXPECT_EQ(steps->y, 415);
-    EXPECT_TRUE(drawn().has("Firmware\nUpdate"));
-    EXPECT_TRUE(drawn().has("meta/bar.png"));
     EXPECT_EQ(ctx.onlineVersionShown, 1);
-    EXPECT_EQ(ctx.versionLookup, 0);
     EXPECT_EQ(ctx.painting, 0);
     EXPECT_NE(w.rig.logText().find("<font color=#e1e1e1>OnPaint(), STATUS_OF_PNG:-2</font>\n"),
               std::string::npos);
 }
 
-TEST_F(ScreenTest, EachStateShowsItsStepPicture) {
-    struct Case {
-        std::int32_t state;
-        const char* picture;
-    };
-    for (const Case& c : {Case{0, "meta/TP5/0.png"}, Case{7, "meta/TP5/7.png"},
-                          Case{18, "meta/TP5/18.png"}, Case{19, "meta/TP5/20.png"},
-                          Case{20, "meta/TP5/0.png"}, Case{-1, "meta/TP5/failed.png"}}) {
-        paintAt(c.state);
-        const Drawn* picture = drawn().find(c.picture);
-        ASSERT_NE(picture, nullptr) << c.state;
-        EXPECT_EQ(picture->x, 188);
-        EXPECT_EQ(picture->y, 90);
-        EXPECT_FALSE(drawn().has("meta/TP5/19.png"));
+TEST_F(ScreenTest, TheVersionLineWaitsForTheLookupToEnd) {
+    ctx.versionLookup = 1;
+    paintAt(kScreenStart);
+    EXPECT_FALSE(drawn().has("The lastest version\nV2.31"));
+    EXPECT_TRUE(drawn().has("meta/bar.png"));
+    EXPECT_EQ(ctx.onlineVersionShown, 1);  // the wizard writes the download all the same
+}
+
+TEST_F(ScreenTest, TheButtonShowsOnTheFailedAndCompleteScreensOnly) {
+    for (std::int32_t state : {0, 5, 19}) {
+        w.window.buttonShown = true;
+        paintAt(state);
+        EXPECT_FALSE(w.window.buttonShown) << state;
     }
-}
-
-TEST_F(ScreenTest, ProgressCompleteAndFailedTextsAndTheButton) {
-    paintAt(5);
-    EXPECT_TRUE(drawn().has("Updating"));
-    const Drawn* green = drawn().find("DO NOT");
-    ASSERT_NE(green, nullptr);
-    EXPECT_EQ(green->colour.green, 255);
-    EXPECT_EQ(green->colour.red, 0);
-    // The green words lie over the white line's first two.
-    EXPECT_EQ(green->y, drawn().find("DO NOT remove the QuorvixUnit")->y);
-    EXPECT_FALSE(w.window.buttonShown);
-
-    paintAt(kScreenComplete);
-    EXPECT_TRUE(drawn().has("meta/TP5/complete.png"));
-    EXPECT_TRUE(drawn().has("Complete"));
-    EXPECT_TRUE(drawn().has("Firmware successfully updated."));
-    EXPECT_TRUE(w.window.buttonShown);
-
-    paintAt(kScreenFailed);
-    EXPECT_TRUE(drawn().has("  Failed "));
-    EXPECT_TRUE(w.window.buttonShown);
-}
-
-TEST_F(ScreenTest, StepZeroAfterCmd30HasNoUpdatingCaption) {
-    ctx.cmd30Sent = 1;
-    paintAt(0);
-    EXPECT_FALSE(drawn().has("Updating"));
-    EXPECT_TRUE(drawn().has("DO NOT remove the QuorvixUnit"));
-    paintAt(1);
-    EXPECT_TRUE(drawn().has("Updating"));
+    for (std::int32_t state : {kScreenFailed, kScreenComplete}) {
+        w.window.buttonShown = false;
+        paintAt(state);
+        EXPECT_TRUE(w.window.buttonShown) << state;
+    }
+    // The start screen leaves the button to the poll.
+    for (bool shown : {false, true}) {
+        w.window.buttonShown = shown;
+        paintAt(kScreenStart);
+        EXPECT_EQ(w.window.buttonShown, shown);
+    }
 }
 
 TEST_F(ScreenTest, EngineeringModeDrawsPicturesWithoutTexts) {

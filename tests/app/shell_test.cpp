@@ -76,7 +76,7 @@ TEST_F(InWorkingDirectory, StartUpClearsAnEarlierRunsFilesAndPaintsTheStartScree
     EXPECT_EQ(first, "<pre>");
 
     std::ofstream("tmp.hex") << "downloaded";
-    CleanUpAtExit(w.ctx);
+    CleanUpAtExit(w.ctx, w.window);
     EXPECT_FALSE(std::filesystem::exists("tmp.hex"));
     EXPECT_FALSE(w.ctx.logFile.isOpen());
 }

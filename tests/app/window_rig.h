@@ -40,6 +40,9 @@ public:
         bool meta = true;
         std::string programPath = "/opt/quorvix/quorvix-update-gui";
         bool serverReachable = true;
+        // Whether the rig waits for the update's fetch (and its boxes) before the test.
+        bool waitForFetch = true;
+        Gate* serverAnswer = nullptr;  // see LocalUpdateServer::answer
     };
     explicit WindowRig(const std::string& board) : WindowRig(board, Options{}) {}
     WindowRig(const std::string& board, Options options);
@@ -49,6 +52,9 @@ public:
     void tick();
     // Lets the window handle what is pending.
     void settle();
+    // Lets the window handle its messages until the fetch's result is taken; false if
+    // that has not happened within a few seconds.
+    bool settleUntilFetched();
     std::string logText() const;
     QImage screen() const { return window.screen(); }
 

@@ -8,12 +8,15 @@
 #include <QTest>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "app/dialog_template.h"
 #include "app/gui/wizard_button.h"
 #include "app/screen.h"
 #include "app/update_wrapper.h"
+#include "diag/diag.h"
 #include "tests/app/window_rig.h"
+#include "tools/pictures/pictures.h"
 
 namespace quorvix::testing {
 namespace {
@@ -153,6 +156,13 @@ TEST(Window, AFailedStartLeadsThroughTheFailedScreenBackToTheStart) {
     Click(rig.window.wizardButton());
     EXPECT_EQ(rig.ctx->STATUS_OF_PNG, kScreenStart);
     EXPECT_FALSE(rig.window.wizardButton().isVisible());
+
+    // The start screen polls again: plugged back in, the boot loader brings START back.
+    rig.tick();
+    EXPECT_FALSE(rig.window.wizardButton().isVisible());
+    rig.board->arriveAfter(sim::Identity::ldrom, 0);
+    ASSERT_TRUE(TickUntilButtonShows(rig));
+    EXPECT_EQ(rig.window.wizardButton().caption(), "START");
 }
 
 TEST(Window, WithoutADownloadTheWizardEndsOnTheFailedScreen) {
@@ -208,6 +218,127 @@ TEST(Window, AClickOnTheCheckMarkTogglesItUntilTheNextRepaint) {
     EXPECT_EQ(rig.ctx->compatChecked, 0);
     rig.window.paint();
     EXPECT_EQ(Difference(before, rig.screen()), QRect());
+}
+
+// Opens the gate when the test ends, before the rig waits for the fetch behind it.
+struct OpenAtEnd {
+    Gate& gate;
+    ~OpenAtEnd() { gate.open(); }
+};
+
+TEST(Window, ShowsAtOnceWhileTheUpdateServerIsSilentAndTheVersionFollows) {
+    Gate serverAnswer;
+    WindowRig rig("ldrom", {.waitForFetch = false, .serverAnswer = &serverAnswer});
+    const OpenAtEnd openAtEnd{serverAnswer};
+    EXPECT_TRUE(rig.window.isVisible());
+    const QImage start = rig.screen();
+    EXPECT_GT(CountPixels(start, QRect(10, 10, 150, 80), Near(180, 220, 255)), 100);
+    EXPECT_GT(CountPixels(start, QRect(10, 415, 460, 45), Near(255, 255, 255)), 300);
+    EXPECT_LT(CountPixels(start, QRect(15, 105, 200, 45), Near(75, 170, 243)), 10);
+    // The window goes on meanwhile: the poll finds the boot loader.
+    ASSERT_TRUE(TickUntilButtonShows(rig));
+
+    serverAnswer.open();
+    ASSERT_TRUE(rig.settleUntilFetched());
+    EXPECT_STREQ(rig.ctx->latestVersion.data(), "V1.07");
+    EXPECT_GT(CountPixels(rig.screen(), QRect(15, 105, 200, 45), Near(75, 170, 243)), 40);
+    EXPECT_TRUE(rig.alerts.seen.empty());
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(Window, RepaintsItDidNotDrawForRunThePaintRoutine) {
+    WindowRig rig("none");
+    // The wizard's own paint is shown as drawn, not painted a second time.
+    ScreenAt(rig, 5);
+    rig.settle();
+    EXPECT_EQ(Occurrences(rig.logText(), "OnPaint(), STATUS_OF_PNG:5<"), 1u);
+    ScreenAt(rig, kScreenStart);
+    rig.settle();
+
+    const QImage before = rig.screen();
+    QTest::mouseClick(&rig.window, Qt::LeftButton, {}, QPoint(20, 450));
+    rig.settle();
+    ASSERT_NE(Difference(before, rig.screen()), QRect());
+    // A repaint that the platform asks for draws the start screen anew, without the mark.
+    rig.window.repaint();
+    EXPECT_EQ(Difference(before, rig.screen()), QRect());
+
+    // In engineering mode the timer draws nothing itself; a state set meanwhile shows at
+    // the repaint after an alert box.
+    rig.ctx->quietAlerts = 0;
+    rig.ctx->STATUS_OF_PNG = kScreenFailed;
+    rig.tick();
+    EXPECT_EQ(CountPixels(rig.screen(), QRect(188, 90, 264, 242), Near(255, 70, 80)), 0);
+    ShowAlert(*rig.ctx, "ERROR (test)", "a box over the window");
+    rig.tick();
+    EXPECT_GT(CountPixels(rig.screen(), QRect(188, 90, 264, 242), Near(255, 70, 80)), 200);
+}
+
+TEST(Window, ThePressedButtonShowsTheBackgroundsTopLeftCorner) {
+    WindowRig rig("ldrom");
+    ASSERT_TRUE(TickUntilButtonShows(rig));
+    gui::WizardButton& button = rig.window.wizardButton();
+    button.setDown(true);
+    const QImage pressed = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    button.setDown(false);
+    const QImage corner =
+        pictures::Background().copy(0, 0, 119, 53).convertToFormat(QImage::Format_RGB32);
+    // Above the caption the face is the background's corner, pixel for pixel.
+    const QRect aboveCaption(0, 0, 119, 12);
+    EXPECT_EQ(Difference(pressed.copy(aboveCaption), corner.copy(aboveCaption)), QRect());
+    const QImage normal = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_NE(Difference(normal.copy(aboveCaption), corner.copy(aboveCaption)), QRect());
+}
+
+TEST(Window, EnterPressesStartAndSpacePressesFinish) {
+    WindowRig rig("ldrom");
+    ASSERT_TRUE(TickUntilButtonShows(rig));
+    gui::WizardButton& button = rig.window.wizardButton();
+    EXPECT_EQ(rig.window.focusWidget(), &button);
+    QTest::keyClick(&button, Qt::Key_Return);
+    EXPECT_EQ(rig.ctx->STATUS_OF_PNG, kScreenComplete);
+    rig.tick();
+    ASSERT_EQ(button.caption(), "FINISH");
+    QTest::keyClick(&button, Qt::Key_Space);
+    EXPECT_TRUE(rig.window.ended());
+}
+
+TEST(Window, TheTimerAdvancesTheProgressPicturesDuringATransferWithStartHidden) {
+    WindowRig rig("ldrom");
+    ASSERT_TRUE(TickUntilButtonShows(rig));
+    const QRect stepPlace(188, 90, 264, 242);
+    std::vector<int> paintedStates;
+    std::vector<QImage> stepPictures;
+    bool buttonShownDuringUpdate = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        rig.window.tickPollTimer();
+        const std::int32_t state = rig.ctx->STATUS_OF_PNG;
+        // From the first step the transfer reports (the button hides with step 0's paint).
+        if (state >= 1 && state <= 19 && rig.window.wizardButton().isVisible())
+            buttonShownDuringUpdate = true;
+        if (paintedStates.empty() || rig.ctx->lastPaintedState != paintedStates.back()) {
+            paintedStates.push_back(rig.ctx->lastPaintedState);
+            stepPictures.push_back(rig.screen().copy(stepPlace));
+        }
+    });
+    timer.start(0);
+    Click(rig.window.wizardButton());
+    timer.stop();
+
+    EXPECT_EQ(rig.ctx->STATUS_OF_PNG, kScreenComplete);
+    EXPECT_FALSE(buttonShownDuringUpdate);
+    ASSERT_GE(paintedStates.size(), 10u);
+    for (std::size_t i = 1; i < paintedStates.size(); ++i) {
+        EXPECT_GT(paintedStates[i], paintedStates[i - 1]);
+        EXPECT_NE(stepPictures[i], stepPictures[i - 1]) << "state " << paintedStates[i];
+    }
 }
 
 TEST(Window, StepPicturesLieAt188x90AndAdvance) {

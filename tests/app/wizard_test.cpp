@@ -2,6 +2,9 @@
 // of a move.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/screen.h"
 #include "app/update_wrapper.h"
 #include "app/wizard.h"
@@ -85,9 +88,10 @@ TEST(WizardTimer, ATickInsideThePollDoesNotPollAgain) {
     EXPECT_EQ(w.ctx.pollBusy, 0);
 }
 
-TEST(WizardButton, StartWithoutABoardFailsAndTheFailedScreensButtonLeadsBack) {
+TEST(WizardButton, StartWithoutABoardFailsAndTheFailedScreensButtonLeadsBackToAPoll) {
     WizardRig w("none");
     OnStartScreen(w);
+    w.window.timerActive = false;  // stopped when the boot loader was seen
     OnWizardButton(w.ctx, w.window);
     ASSERT_EQ(w.rig.host.alerts.size(), 1u);
     EXPECT_EQ(w.rig.host.alerts[0].title, "ERROR (in findUsb)");
@@ -100,6 +104,15 @@ TEST(WizardButton, StartWithoutABoardFailsAndTheFailedScreensButtonLeadsBack) {
     EXPECT_EQ(w.ctx.STATUS_OF_PNG, kScreenStart);
     EXPECT_FALSE(w.window.buttonShown);
     EXPECT_TRUE(w.window.drawn().has("meta/TP1_add_step.png"));
+
+    // The start screen polls again: START shows once the boot loader is back.
+    EXPECT_TRUE(w.window.timerActive);
+    OnTimerTick(w.ctx, w.window);
+    EXPECT_FALSE(w.window.buttonShown);
+    w.rig.board->arriveAfter(sim::Identity::ldrom, 0);
+    OnTimerTick(w.ctx, w.window);
+    EXPECT_TRUE(w.window.buttonShown);
+    EXPECT_FALSE(w.window.timerActive);
 }
 
 TEST(WizardButton, DoesNothingWhileAnUpdateRuns) {
@@ -139,30 +152,28 @@ TEST(CheckMark, HitTestIsInclusiveOnAllFourEdges) {
 TEST(CheckMark, ClicksToggleTheMarkOnTheStartScreenOnly) {
     WizardRig w;
     w.ctx.STATUS_OF_PNG = kScreenStart;
+    const std::string label = "Controller Compatibility Update";
     OnLeftButtonDown(w.ctx, w.window, 10, 444);
     EXPECT_EQ(w.ctx.compatChecked, 1);
-    const Drawn* mark = w.window.drawn().find("meta/sel2.png");
-    ASSERT_NE(mark, nullptr);
-    EXPECT_EQ(mark->x, 15);
-    EXPECT_EQ(mark->y, 445);
-    const Drawn* label = w.window.drawn().find("Controller Compatibility Update");
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->colour.red, 255);
-    EXPECT_EQ(label->x, 42);
-    EXPECT_EQ(label->y, 443);
+    EXPECT_EQ(w.window.drawn().drawn,
+              (std::vector<Drawn>{Picture("meta/sel2.png", 15, 445, 25, 19),
+                                  Text(label, 42, 443, {255, 255, 255}, 12)}));
 
     w.window.drawn().drawn.clear();
     OnLeftButtonDown(w.ctx, w.window, 40, 470);
     EXPECT_EQ(w.ctx.compatChecked, 0);
-    EXPECT_TRUE(w.window.drawn().has("meta/sel0.png"));
-    EXPECT_EQ(w.window.drawn().find("Controller Compatibility Update")->colour.red, 136);
+    EXPECT_EQ(w.window.drawn().drawn,
+              (std::vector<Drawn>{Picture("meta/sel0.png", 15, 445, 25, 19),
+                                  Text(label, 42, 443, {136, 136, 136}, 12)}));
 
+    w.window.drawn().drawn.clear();
     OnLeftButtonDown(w.ctx, w.window, 41, 450);
     for (std::int32_t state : {kScreenFailed, 0, 7, kScreenComplete}) {
         w.ctx.STATUS_OF_PNG = state;
         OnLeftButtonDown(w.ctx, w.window, 20, 450);
     }
     EXPECT_EQ(w.ctx.compatChecked, 0);
+    EXPECT_TRUE(w.window.drawn().drawn.empty());
 }
 
 TEST(EndOfMove, ShowsTheButtonOnceTheBootLoaderIsHeld) {

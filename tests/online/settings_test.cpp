@@ -1,15 +1,18 @@
 #include "firmware/settings.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 
 #include "tests/online/work_dir.h"
+#include "tests/support/environment.h"
 #include "tests/support/rig.h"
 
 namespace quorvix {
 namespace {
+
+using testing::ClearEnvironment;
+using testing::SetEnvironment;
 
 TEST(UpdateSettings, ServerTexts) {
     struct Case {
@@ -107,9 +110,9 @@ TEST(UpdateSettings, SettingsFileText) {
 TEST(UpdateSettings, EnvironmentWinsOverTheFileWhichWinsOverTheDefaults) {
     testing::Rig rig;
     testing::InDir inDir(rig.dir());
-    ::unsetenv(kUpdateServerVariable);
-    ::unsetenv(kUpdateFolderVariable);
-    ::setenv("XDG_CONFIG_HOME", (rig.dir() / "config").c_str(), 1);
+    ClearEnvironment(kUpdateServerVariable);
+    ClearEnvironment(kUpdateFolderVariable);
+    SetEnvironment("XDG_CONFIG_HOME", (rig.dir() / "config").string());
     UpdateSettings settings;
     std::string error;
     ASSERT_TRUE(LoadUpdateSettings(settings, error)) << error;
@@ -127,19 +130,19 @@ TEST(UpdateSettings, EnvironmentWinsOverTheFileWhichWinsOverTheDefaults) {
     EXPECT_EQ(settings.server.host, "file.lan");
     EXPECT_EQ(settings.folder, "/file/");
 
-    ::setenv(kUpdateServerVariable, "ftps://env.lan", 1);
-    ::setenv(kUpdateFolderVariable, "/env/", 1);
+    SetEnvironment(kUpdateServerVariable, "ftps://env.lan");
+    SetEnvironment(kUpdateFolderVariable, "/env/");
     ASSERT_TRUE(LoadUpdateSettings(settings, error)) << error;
     EXPECT_EQ(settings.server.scheme, "ftps");
     EXPECT_EQ(settings.server.host, "env.lan");
     EXPECT_EQ(settings.server.port, 21);
     EXPECT_EQ(settings.folder, "/env/");
 
-    ::setenv(kUpdateServerVariable, "env lan", 1);
+    SetEnvironment(kUpdateServerVariable, "env lan");
     EXPECT_FALSE(LoadUpdateSettings(settings, error));
     EXPECT_EQ(error.rfind("QUORVIX_UPDATE_SERVER: update server \"env lan\"", 0), 0u) << error;
-    ::unsetenv(kUpdateServerVariable);
-    ::unsetenv(kUpdateFolderVariable);
+    ClearEnvironment(kUpdateServerVariable);
+    ClearEnvironment(kUpdateFolderVariable);
 }
 
 }  // namespace
