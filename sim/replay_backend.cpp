@@ -71,10 +71,10 @@ public:
         if (const RecordedCall* repeated = lastPoll(kind, handle)) return repeated;
         if (next_ >= calls_.size()) {
             differ("the recording ends at line " + std::to_string(lastLine()) +
-                   "; the host goes on with a " + what);
+                   ", and the host calls " + what);
         } else {
-            differ(LineOf(calls_[next_]) + ": the host makes a " + what + "; the recording has a " +
-                   Describe(calls_[next_]));
+            differ(LineOf(calls_[next_]) + ": the host calls " + what +
+                   " where the recording has " + Describe(calls_[next_]));
         }
         return nullptr;
     }
@@ -106,7 +106,7 @@ public:
         while (next_ < calls_.size() && Repeatable(calls_[next_]))
             ++next_;
         if (next_ < calls_.size() && difference_.empty())
-            differ(LineOf(calls_[next_]) + ": the host stopped; the recording goes on with a " +
+            differ(LineOf(calls_[next_]) + ": the host stopped where the recording has " +
                    Describe(calls_[next_]));
     }
 
