@@ -51,8 +51,8 @@ private:
             if (!string(key)) return false;
             skipSpace();
             if (!take(':')) return fail("':' expected");
-            value.members.emplace_back(std::move(key), JsonValue{});
-            if (!parse(value.members.back().second, depth + 1)) return false;
+            value.members.push_back({std::move(key), JsonValue{}});
+            if (!parse(value.members.back().value, depth + 1)) return false;
             skipSpace();
         } while (take(','));
         return take('}') || fail("'}' expected");
@@ -186,8 +186,8 @@ private:
 }  // namespace
 
 const JsonValue* JsonValue::find(std::string_view key) const {
-    for (const auto& [name, value] : members)
-        if (name == key) return &value;
+    for (const Member& member : members)
+        if (member.key == key) return &member.value;
     return nullptr;
 }
 

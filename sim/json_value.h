@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace quorvix::sim {
@@ -18,10 +17,16 @@ struct JsonValue {
     std::int64_t number = 0;
     std::string text;
     std::vector<JsonValue> items;
-    std::vector<std::pair<std::string, JsonValue>> members;
+    struct Member;
+    std::vector<Member> members;
 
     // The member named key of an object, or null.
     const JsonValue* find(std::string_view key) const;
+};
+
+struct JsonValue::Member {
+    std::string key;
+    JsonValue value;
 };
 
 // The value the whole text holds; nothing, with the reason in error, when it is not one
