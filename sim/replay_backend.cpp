@@ -57,9 +57,10 @@ public:
           clock_(clock),
           keepTiming_(keepTiming) {}
 
-    // The record that answers the host's call, or null once the two differ. what describes
+    // The record that answers the host's call, or null once the two differ. what() describes
     // the host's call for the text of a difference.
-    const RecordedCall* take(CallKind kind, std::uint32_t handle, const std::string& what) {
+    template <class What>
+    const RecordedCall* take(CallKind kind, std::uint32_t handle, const What& what) {
         if (!difference_.empty()) return nullptr;
         while (next_ < calls_.size() && !Matches(calls_[next_], kind, handle) &&
                Repeatable(calls_[next_]))
@@ -71,9 +72,9 @@ public:
         if (const RecordedCall* repeated = lastPoll(kind, handle)) return repeated;
         if (next_ >= calls_.size()) {
             differ("the recording ends at line " + std::to_string(lastLine()) +
-                   ", and the host calls " + what);
+                   ", and the host calls " + what());
         } else {
-            differ(LineOf(calls_[next_]) + ": the host calls " + what +
+            differ(LineOf(calls_[next_]) + ": the host calls " + what() +
                    " where the recording has " + Describe(calls_[next_]));
         }
         return nullptr;
@@ -125,7 +126,7 @@ private:
             const auto ahead =
                 std::find_if(calls_.begin() + static_cast<std::ptrdiff_t>(next_), calls_.end(),
                              [](const RecordedCall& c) { return c.kind == CallKind::enumerate; });
-            if (ahead != calls_.end() && ahead->kind == CallKind::enumerate) return &*ahead;
+            if (ahead != calls_.end()) return &*ahead;
         }
         if (kind == CallKind::read) {
             const auto found = lastFailedRead_.find(handle);
@@ -154,17 +155,23 @@ public:
                  std::string path)
         : player_(std::move(player)), handle_(handle), path_(std::move(path)) {}
 
-    ~ReplayDevice() override { player_->take(CallKind::close, handle_, "close" + on()); }
+    ~ReplayDevice() override {
+        player_->take(CallKind::close, handle_, [&] { return "close" + on(); });
+    }
     ReplayDevice(const ReplayDevice&) = delete;
     ReplayDevice& operator=(const ReplayDevice&) = delete;
 
     bool write(std::span<const std::uint8_t> report) override {
-        const RecordedCall* call =
-            player_->take(CallKind::write, handle_, "write" + on() + ": " + Hex(report));
-        if (call == nullptr) return gone();
-        if (!std::equal(report.begin(), report.end(), call->data.begin(), call->data.end())) {
+        const RecordedCall* call = player_->take(
+            CallKind::write, handle_, [&] { return "write" + on() + ": " + Hex(report); });
+        if (call != nullptr &&
+            !std::equal(report.begin(), report.end(), call->data.begin(), call->data.end())) {
             player_->differInBytes(*call, report);
-            return gone();
+            call = nullptr;
+        }
+        if (call == nullptr) {
+            lastError_ = kErrorDeviceNotConnected;
+            return false;
         }
         player_->pace(*call, 0);
         lastError_ = call->error;
@@ -172,13 +179,17 @@ public:
     }
 
     HidReadResult read(std::span<std::uint8_t> buffer, std::uint32_t timeoutMs) override {
-        const RecordedCall* call = player_->take(CallKind::read, handle_, "read" + on());
-        if (call == nullptr) return {HidStatus::failed, gone()};
-        if (call->data.size() > buffer.size()) {
+        const RecordedCall* call =
+            player_->take(CallKind::read, handle_, [&] { return "read" + on(); });
+        if (call != nullptr && call->data.size() > buffer.size()) {
             player_->differ(LineOf(*call) + ": the host reads into " +
                             std::to_string(buffer.size()) + " bytes; the recorded report has " +
                             std::to_string(call->data.size()));
-            return {HidStatus::failed, gone()};
+            call = nullptr;
+        }
+        if (call == nullptr) {
+            lastError_ = kErrorDeviceNotConnected;
+            return {HidStatus::failed, 0};
         }
         std::copy(call->data.begin(), call->data.end(), buffer.begin());
         player_->pace(*call, timeoutMs);
@@ -190,11 +201,6 @@ public:
 
 private:
     std::string on() const { return " on handle " + std::to_string(handle_) + " (" + path_ + ")"; }
-    // Zero bytes, false: the board is gone.
-    std::size_t gone() {
-        lastError_ = kErrorDeviceNotConnected;
-        return 0;
-    }
 
     std::shared_ptr<ReplayBackend::Player> player_;
     std::uint32_t handle_;
@@ -211,14 +217,16 @@ ReplayBackend::ReplayBackend(std::vector<RecordedCall> calls, std::string source
 ReplayBackend::~ReplayBackend() = default;
 
 std::vector<HidDeviceInfo> ReplayBackend::enumerate() {
-    const RecordedCall* call = player_->take(CallKind::enumerate, 0, "enumerate");
+    const RecordedCall* call =
+        player_->take(CallKind::enumerate, 0, [] { return std::string("enumerate"); });
     if (call == nullptr) return {};
     player_->pace(*call, 0);
     return call->devices;
 }
 
 HidOpenResult ReplayBackend::open(const HidDeviceInfo& info) {
-    const RecordedCall* call = player_->take(CallKind::open, 0, "open of " + info.path);
+    const RecordedCall* call =
+        player_->take(CallKind::open, 0, [&] { return "open of " + info.path; });
     if (call == nullptr) return {nullptr, HidOpenError::failed};
     if (call->device.path != info.path) {
         player_->differ(LineOf(*call) + ": the host opens " + info.path + "; the recording opens " +

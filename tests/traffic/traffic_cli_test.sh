@@ -12,10 +12,10 @@ source "$(dirname "$0")/../support/cli_checks.sh"
 while read -r name expected command _board; do
     case "$name" in '' | '#'*) continue ;; esac
     run "golden-$name" "$expected" "$tool" --sim=replay:"$golden/$name.jsonl" "$command" || continue
-    if ! diff -q <(tr -d '\r' <"$golden/$name.log.htm") <(text_of "golden-$name" log.htm) >/dev/null; then
-        fail "golden-$name" "log.htm differs from $name.log.htm (re-record with tools/record-golden.sh if intended)"
-    elif text_of "golden-$name" stderr | grep -q '^replay:'; then
+    if text_of "golden-$name" stderr | grep -q '^replay:'; then
         fail "golden-$name" "the replay found a difference"
+    elif ! diff -q <(tr -d '\r' <"$golden/$name.log.htm") <(text_of "golden-$name" log.htm) >/dev/null; then
+        fail "golden-$name" "log.htm differs from $name.log.htm (re-record with tools/record-golden.sh if intended)"
     else
         pass
     fi
