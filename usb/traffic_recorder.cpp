@@ -168,13 +168,11 @@ void TrafficRecorder::record(const HidCall& call) {
     AddField(line_, "t", call.atUs);
     AddField(line_, "us", call.durationUs);
     AddField(line_, "call", CallName(call.kind));
-    if (call.kind == HidCallKind::enumerate) {
-        AddDevices(line_, call.devices);
-        finishLine();
-        return;
-    }
-    AddField(line_, "board", call.board);
+    if (call.kind != HidCallKind::enumerate) AddField(line_, "board", call.board);
     switch (call.kind) {
+        case HidCallKind::enumerate:
+            AddDevices(line_, call.devices);
+            break;
         case HidCallKind::open:
             if (call.device != nullptr) AddIds(line_, *call.device);
             AddField(line_, "result", OpenResultName(call.openError));
@@ -192,7 +190,6 @@ void TrafficRecorder::record(const HidCall& call) {
             if (call.status == HidStatus::ok) AddHexField(line_, "data", call.data);
             break;
         case HidCallKind::close:
-        case HidCallKind::enumerate:
             AddField(line_, "handle", call.handle);
             break;
     }

@@ -36,9 +36,10 @@ mkdir -p "$work/cut" "$work/longer"
 head -n 500 "$golden/update-a.jsonl" >"$work/cut/update-a.jsonl"
 run cut 1 "$tool" --sim=replay:update-a.jsonl update-a &&
     holds cut stderr 'the recording ends at line 500, and the host calls read on handle 1' && pass
-cp "$golden/start-a.jsonl" "$work/longer/start-a.jsonl"
-run longer 1 "$tool" --sim=replay:start-a.jsonl device-info &&
-    holds longer stderr 'replay: start-a.jsonl: line ' && pass
+cat "$golden/device-info.jsonl" <(tail -n +2 "$golden/device-info.jsonl") >"$work/longer/twice.jsonl"
+run longer 1 "$tool" --sim=replay:twice.jsonl device-info &&
+    holds longer stderr 'replay: twice.jsonl: line 8: the host stopped where the recording has open' &&
+    pass
 
 # The recorded timing kept: the same result.
 run timing 0 "$tool" --sim=replay:"$golden/quit-a.jsonl" --replay-timing quit-a && pass
