@@ -1,6 +1,7 @@
 #include "usb/pcap_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -13,6 +14,8 @@ constexpr std::uint32_t kLinkTypeUsbLinuxMmapped = 220;
 constexpr std::uint32_t kSnapLength = 65535;
 constexpr std::size_t kUsbHeaderSize = 64;
 constexpr std::uint8_t kTransferInterrupt = 1;
+constexpr std::uint8_t kTransferControl = 2;
+constexpr std::uint8_t kEndpointControlIn = 0x80;
 constexpr std::uint8_t kEndpointOut = 0x01;
 constexpr std::uint8_t kEndpointIn = 0x81;
 constexpr std::uint16_t kBus = 1;
@@ -24,6 +27,12 @@ constexpr std::uint8_t kDataPresent = 0;
 constexpr std::uint8_t kNoDataIn = '<';
 constexpr std::uint8_t kNoDataOut = '>';
 constexpr std::uint8_t kNoSetup = '-';
+constexpr std::uint8_t kSetupPresent = 0;
+// GET_DESCRIPTOR requests for the device's and the configuration's descriptors.
+constexpr std::array<std::uint8_t, 8> kGetDeviceDescriptor = {0x80, 0x06, 0x00, 0x01,
+                                                              0x00, 0x00, 18,   0x00};
+constexpr std::array<std::uint8_t, 8> kGetConfiguration = {0x80, 0x06, 0x00, 0x02,
+                                                           0x00, 0x00, 41,   0x00};
 // Device addresses are 7 bits wide; boards beyond the last share it.
 constexpr std::uint8_t kLastDevice = 127;
 
@@ -37,6 +46,40 @@ std::span<const std::uint8_t> OnTheWire(std::span<const std::uint8_t> report) {
     if (!report.empty() && report[0] == 0) return report.subspan(1);
     return report;
 }
+
+// A full-speed device with one configuration: its ids, nothing else known.
+std::array<std::uint8_t, 18> DeviceDescriptor(const HidDeviceInfo& ids) {
+    const auto lo = [](std::uint16_t v) { return static_cast<std::uint8_t>(v); };
+    const auto hi = [](std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); };
+    return {18,
+            1,
+            0x00,
+            0x02,
+            0,
+            0,
+            0,
+            64,
+            lo(ids.vendorId),
+            hi(ids.vendorId),
+            lo(ids.productId),
+            hi(ids.productId),
+            0x00,
+            0x01,
+            0,
+            0,
+            0,
+            1};
+}
+
+// One HID interface with an interrupt IN endpoint 0x81 and an interrupt OUT endpoint 0x01
+// of 64 bytes, polled every frame.
+constexpr std::array<std::uint8_t, 41> kConfiguration = {
+    9, 2,    41,   0,    1,  1, 0,    0x80, 50,  // configuration
+    9, 4,    0,    0,    2,  3, 0,    0,    0,   // interface: HID, no boot protocol
+    9, 0x21, 0x11, 0x01, 0,  1, 0x22, 0,    0,   // HID 1.11, its report descriptor unknown
+    7, 5,    0x81, 3,    64, 0, 1,               // endpoint IN
+    7, 5,    0x01, 3,    64, 0, 1,               // endpoint OUT
+};
 
 }  // namespace
 
@@ -62,6 +105,7 @@ bool PcapWriter::open(const std::string& path) {
 
 void PcapWriter::record(const HidCall& call) {
     if (file_ == nullptr) return;
+    if (call.kind == HidCallKind::open && call.handle != 0) return describe(call);
     const bool out = call.kind == HidCallKind::write;
     const bool in = call.kind == HidCallKind::read && call.status == HidStatus::ok;
     if (!out && !in) return;
@@ -94,18 +138,20 @@ void PcapWriter::writePacket(std::uint8_t device, const Packet& packet) {
     Put(buffer_, kUsbHeaderSize + captured, 4);
     Put(buffer_, urbId_, 8);
     buffer_.push_back(static_cast<std::uint8_t>(packet.event));
-    buffer_.push_back(kTransferInterrupt);
+    buffer_.push_back(packet.endpoint == kEndpointControlIn ? kTransferControl
+                                                            : kTransferInterrupt);
     buffer_.push_back(packet.endpoint);
     buffer_.push_back(device);
     Put(buffer_, kBus, 2);
-    buffer_.push_back(kNoSetup);
+    buffer_.push_back(packet.setup.empty() ? kNoSetup : kSetupPresent);
     buffer_.push_back(captured > 0 ? kDataPresent : (in ? kNoDataIn : kNoDataOut));
     Put(buffer_, seconds, 8);
     Put(buffer_, micros, 4);
     Put(buffer_, static_cast<std::uint32_t>(packet.status), 4);
     Put(buffer_, packet.length, 4);
     Put(buffer_, captured, 4);
-    Put(buffer_, 0, 8);  // no setup packet
+    buffer_.insert(buffer_.end(), packet.setup.begin(), packet.setup.end());
+    if (packet.setup.empty()) Put(buffer_, 0, 8);
     Put(buffer_, kIntervalFrames, 4);
     Put(buffer_, 0, 4);  // start frame
     Put(buffer_, 0, 4);  // transfer flags
@@ -135,6 +181,27 @@ bool PcapWriter::close() {
         error_ = std::string("closing the capture failed: ") + std::strerror(errno);
     file_ = nullptr;
     return error_.empty();
+}
+
+// Wireshark takes the interrupt transfers for HID reports once it has seen the device's
+// descriptors; a capture has none of its own, so each board gets a made-up exchange of
+// them, from its ids, when it is first opened.
+void PcapWriter::describe(const HidCall& open) {
+    const auto [known, first] = described_.insert(std::string(open.board));
+    if (!first || open.device == nullptr) return;
+    const std::uint8_t device = deviceOf(open.board);
+    const std::array<std::uint8_t, 18> descriptor = DeviceDescriptor(*open.device);
+    controlIn(device, kGetDeviceDescriptor, descriptor, open.atUs);
+    controlIn(device, kGetConfiguration, kConfiguration, open.atUs);
+}
+
+void PcapWriter::controlIn(std::uint8_t device, std::span<const std::uint8_t> setup,
+                           std::span<const std::uint8_t> data, std::uint64_t atUs) {
+    ++urbId_;
+    const auto length = static_cast<std::uint32_t>(data.size());
+    writePacket(device,
+                {Event::submit, kEndpointControlIn, atUs, kStatusInProgress, length, {}, setup});
+    writePacket(device, {Event::complete, kEndpointControlIn, atUs, 0, length, data, {}});
 }
 
 }  // namespace quorvix

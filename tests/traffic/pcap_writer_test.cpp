@@ -24,11 +24,17 @@ std::uint64_t Le(const Bytes& bytes, std::size_t at, int size) {
 struct Packet {
     std::uint64_t seconds, micros, id;
     char type;
-    std::uint8_t transfer, endpoint, device, flagData;
+    std::uint8_t transfer, endpoint, device, flagSetup, flagData;
     std::int32_t status;
     std::uint32_t length;
+    Bytes setup;
     Bytes data;
 };
+
+Bytes Slice(const Bytes& bytes, std::size_t from, std::size_t to) {
+    return {bytes.begin() + static_cast<std::ptrdiff_t>(from),
+            bytes.begin() + static_cast<std::ptrdiff_t>(to)};
+}
 
 // The file's packets; the file header is checked on the way.
 std::vector<Packet> ReadCapture(const std::filesystem::path& path) {
@@ -45,14 +51,20 @@ std::vector<Packet> ReadCapture(const std::filesystem::path& path) {
         const std::size_t h = at + 16;
         EXPECT_EQ(Le(bytes, h + 36, 4) + 64, captured) << "len_cap";
         EXPECT_EQ(Le(bytes, h + 16, 8), Le(bytes, at, 4)) << "the two seconds agree";
-        EXPECT_EQ(bytes.at(h + 14), '-');
-        packets.push_back({Le(bytes, at, 4), Le(bytes, at + 4, 4), Le(bytes, h, 8),
-                           static_cast<char>(bytes[h + 8]), bytes[h + 9], bytes[h + 10],
-                           bytes[h + 11], bytes[h + 15],
-                           static_cast<std::int32_t>(Le(bytes, h + 28, 4)),
-                           static_cast<std::uint32_t>(Le(bytes, h + 32, 4)),
-                           Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(h + 64),
-                                 bytes.begin() + static_cast<std::ptrdiff_t>(at + 16 + captured))});
+        Packet packet{Le(bytes, at, 4),
+                      Le(bytes, at + 4, 4),
+                      Le(bytes, h, 8),
+                      static_cast<char>(bytes[h + 8]),
+                      bytes[h + 9],
+                      bytes[h + 10],
+                      bytes[h + 11],
+                      bytes[h + 14],
+                      bytes[h + 15],
+                      static_cast<std::int32_t>(Le(bytes, h + 28, 4)),
+                      static_cast<std::uint32_t>(Le(bytes, h + 32, 4)),
+                      Slice(bytes, h + 40, h + 48),
+                      Slice(bytes, h + 64, at + 16 + captured)};
+        packets.push_back(std::move(packet));
         at += 16 + captured;
     }
     return packets;
@@ -90,6 +102,7 @@ TEST(PcapWriter, EachReportIsASubmitAndACompletionOfAnInterruptTransfer) {
     // The OUT report: its data on the submit, the id 0 of an unnumbered report left off.
     EXPECT_EQ(p[0].type, 'S');
     EXPECT_EQ(p[0].transfer, 1);
+    EXPECT_EQ(p[0].flagSetup, '-');
     EXPECT_EQ(p[0].endpoint, 0x01);
     EXPECT_EQ(p[0].device, 1);
     EXPECT_EQ(p[0].flagData, 0);
@@ -119,6 +132,39 @@ TEST(PcapWriter, EachReportIsASubmitAndACompletionOfAnInterruptTransfer) {
     EXPECT_EQ(p[4].device, 2);
     EXPECT_EQ(p[4].data, numbered);
     EXPECT_EQ(p[5].status, -5);
+}
+
+TEST(PcapWriter, ABoardsFirstOpenShowsItsDescriptorsAsAHidDevice) {
+    const auto path = testing::FreshDir() / "capture.pcap";
+    const HidDeviceInfo ids{"ldrom", 0x0416, 0xA316};
+    {
+        PcapWriter writer(0);
+        ASSERT_TRUE(writer.open(path.string())) << writer.error();
+        HidCall open;
+        open.kind = HidCallKind::open;
+        open.board = ids.path;
+        open.device = &ids;
+        open.handle = 1;
+        writer.record(open);
+        open.handle = 2;
+        writer.record(open);
+        ASSERT_TRUE(writer.close()) << writer.error();
+    }
+    const std::vector<Packet> p = ReadCapture(path);
+    ASSERT_EQ(p.size(), 4u) << "once per board";
+    for (const Packet& packet : p) {
+        EXPECT_EQ(packet.transfer, 2);
+        EXPECT_EQ(packet.endpoint, 0x80);
+        EXPECT_EQ(packet.device, 1);
+    }
+    EXPECT_EQ(p[0].flagSetup, 0);
+    EXPECT_EQ(p[0].setup, (Bytes{0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 18, 0x00}));
+    ASSERT_EQ(p[1].data.size(), 18u);
+    EXPECT_EQ(Le(p[1].data, 8, 2), 0x0416u);
+    EXPECT_EQ(Le(p[1].data, 10, 2), 0xA316u);
+    EXPECT_EQ(p[2].setup, (Bytes{0x80, 0x06, 0x00, 0x02, 0x00, 0x00, 41, 0x00}));
+    ASSERT_EQ(p[3].data.size(), 41u);
+    EXPECT_EQ(p[3].data[9 + 5], 0x03) << "the interface's class: HID";
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 # Recording, replaying and capturing the HID traffic with quorvix-update as a user does:
 # every golden recording replays against the current code to its exit status and log, a
 # changed byte or a cut recording fails with the record's line, and tshark reads the
-# capture of an update as the interrupt transfers it made.
+# capture of an update as the HID reports it sent and received.
 set -u
 tool=$1
 golden=$2
@@ -53,9 +53,10 @@ run re-record 0 "$tool" --sim=replay:"$golden/start-a.jsonl" --record again.json
         fail re-record "the recording of a replay holds other calls than the original"
     fi
 
-# The capture of an update: one interrupt transfer per report each way, each a submit and
-# a completion, and the first packet holds the first report written (its id 0 is not on
-# the wire).
+# The capture of an update: the made-up descriptors that let Wireshark take the board for
+# a HID device, then one interrupt transfer per report each way, each a submit and a
+# completion, shown as HID data; the first holds the first report written (its id 0 is not
+# on the wire).
 shark() { tshark -r "$work/pcap/update-a.pcap" "$@" 2>/dev/null; }
 if ! command -v tshark >/dev/null; then
     fail pcap "tshark is not installed (tools/setup-debian.sh installs it)"
@@ -64,18 +65,21 @@ elif run pcap 0 "$tool" --sim=ldrom --record update-a.jsonl --pcap update-a.pcap
     reads=$(grep -c '"call":"read".*"result":"ok"' "$work/pcap/update-a.jsonl")
     first=$(grep -m1 '"call":"write"' "$work/pcap/update-a.jsonl" | sed 's/.*"data":"00\([0-9a-f]*\)".*/\1/')
     frames=$(shark | wc -l)
+    descriptors=$(shark -Y 'usb.bDescriptorType == 0x02 && usb.bInterfaceClass == 0x03' | wc -l)
     interrupt=$(shark -Y 'usb.transfer_type == 0x01' | wc -l)
-    out=$(shark -Y 'usb.endpoint_address == 0x01 && usb.capdata' | wc -l)
-    in=$(shark -Y 'usb.endpoint_address == 0x81 && usb.capdata' | wc -l)
-    captured=$(shark -c 1 -T fields -e usb.capdata | tr -d ':')
+    out=$(shark -Y 'usb.endpoint_address == 0x01 && usbhid.data' | wc -l)
+    in=$(shark -Y 'usb.endpoint_address == 0x81 && usbhid.data' | wc -l)
+    captured=$(shark -Y usbhid.data -T fields -e usbhid.data | head -n 1 | tr -d ':')
     if [ "$writes" -ne 737 ] || [ "$reads" -ne 737 ]; then
         fail pcap "$writes writes and $reads reads recorded, expected 737 each"
-    elif [ "$frames" -ne $((4 * 737)) ] || [ "$interrupt" -ne "$frames" ]; then
-        fail pcap "$frames frames, $interrupt of them interrupt transfers; expected $((4 * 737))"
+    elif [ "$descriptors" -ne 1 ] || [ "$frames" -ne $((4 + 4 * 737)) ]; then
+        fail pcap "$frames frames, $descriptors HID configuration descriptors; expected $((4 + 4 * 737)) and 1"
+    elif [ "$interrupt" -ne $((4 * 737)) ]; then
+        fail pcap "$interrupt interrupt transfer events, expected $((4 * 737))"
     elif [ "$out" -ne "$writes" ] || [ "$in" -ne "$reads" ]; then
-        fail pcap "$out OUT and $in IN reports captured; expected $writes and $reads"
+        fail pcap "$out OUT and $in IN reports captured as HID data; expected $writes and $reads"
     elif [ "$captured" != "$first" ] || [ ${#first} -ne 128 ]; then
-        fail pcap "the first packet holds $captured, not the first report written $first"
+        fail pcap "the first report holds $captured, not the first report written $first"
     else
         pass
     fi
