@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/command.h"
+#include "cli/traffic.h"
 #include "sim/board_model.h"
 #include "sim/faults.h"
 
@@ -21,6 +22,10 @@ void PrintHelp() {
         "  --sim-dump DIR      write what the simulated board holds into DIR afterwards\n"
         "  --sim-fault=NAME[@K]  switch a fault of the simulated board on (repeatable)\n"
         "  --sim-frame-us N    pace the simulated board's reports to N-microsecond frames\n"
+        "  --sim=replay:FILE   a board that answers from a recording made with --record\n"
+        "  --replay-timing     let each replayed call take as long as it did when recorded\n"
+        "  --record FILE       record every HID call into FILE, one JSON object a line\n"
+        "  --pcap FILE         capture the reports into FILE for Wireshark (pcap, Linux USB)\n"
         "  --log FILE          the debug log (default log.htm)\n"
         "  --beta              read the beta update index\n"
         "  --help, --version\n\nCommands:\n",
@@ -78,7 +83,7 @@ ParseOutcome ParseOptions(int argc, char** argv, Options& options) {
         if (arg == "--beta") {
             options.beta = true;
         } else if (TakeValue(arg, "--sim", i, argc, argv, value)) {
-            if (!sim::BoardConfigFor(*value)) {
+            if (!sim::BoardConfigFor(*value) && !IsReplay(*value)) {
                 Usage("unknown simulated board: ", *value);
                 return ParseOutcome::usageError;
             }
@@ -92,6 +97,12 @@ ParseOutcome ParseOptions(int argc, char** argv, Options& options) {
                 Usage("--sim-frame-us takes a whole number of microseconds: ", *value);
                 return ParseOutcome::usageError;
             }
+        } else if (arg == "--replay-timing") {
+            options.replayTiming = true;
+        } else if (TakeValue(arg, "--record", i, argc, argv, value)) {
+            options.record = *value;
+        } else if (TakeValue(arg, "--pcap", i, argc, argv, value)) {
+            options.pcap = *value;
         } else if (TakeValue(arg, "--log", i, argc, argv, value)) {
             options.logPath = *value;
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -109,8 +120,13 @@ ParseOutcome ParseOptions(int argc, char** argv, Options& options) {
     options.args.assign(argv + i + 1, argv + argc);
     const bool simOnly =
         !options.simDump.empty() || !options.simFaults.empty() || options.simFrameUs != 0;
-    if (simOnly && !options.sim) {
+    const bool replay = options.sim && IsReplay(*options.sim);
+    if (simOnly && (!options.sim || replay)) {
         Usage("--sim-dump, --sim-fault and --sim-frame-us need --sim=BOARD", "");
+        return ParseOutcome::usageError;
+    }
+    if (options.replayTiming && !replay) {
+        Usage("--replay-timing needs --sim=replay:FILE", "");
         return ParseOutcome::usageError;
     }
     return ParseOutcome::run;

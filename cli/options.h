@@ -9,7 +9,10 @@
 namespace quorvix::cli {
 
 struct Options {
-    std::optional<std::string> sim;  // a simulated board instead of USB
+    std::optional<std::string> sim;  // a simulated board instead of USB, or "replay:FILE"
+    bool replayTiming = false;
+    std::string record;  // the HID traffic's recording
+    std::string pcap;    // and its capture for Wireshark
     std::string simDump;
     std::vector<std::string> simFaults;
     std::uint32_t simFrameUs = 0;

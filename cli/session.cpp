@@ -18,7 +18,9 @@ Session::~Session() = default;
 
 std::unique_ptr<Session> Session::Create(const Options& options) {
     std::unique_ptr<Session> session(new Session(options));
-    if (options.sim) {
+    // A replayed recording's board takes the place of both backends.
+    const bool replay = options.sim && IsReplay(*options.sim);
+    if (options.sim && !replay) {
         sim::BoardConfig config = *sim::BoardConfigFor(*options.sim);
         for (const std::string& fault : options.simFaults) {
             std::string error;
@@ -30,10 +32,13 @@ std::unique_ptr<Session> Session::Create(const Options& options) {
         session->board_ = std::make_unique<sim::BoardModel>(std::move(config), session->clock_);
         session->hid_ = std::make_unique<sim::SimHidBackend>(session->board_.get(), session->clock_,
                                                              options.simFrameUs);
-    } else {
+    } else if (!replay) {
         session->hid_ = MakeSystemHidBackend();
     }
-    session->ctx_ = std::make_unique<Context>(session->host_, session->clock_, *session->hid_);
+    session->traffic_ = Traffic::Create(options, session->clock_, session->hid_.get());
+    if (!session->traffic_) return nullptr;
+    session->ctx_ =
+        std::make_unique<Context>(session->host_, session->clock_, session->traffic_->backend());
     Context& ctx = *session->ctx_;
     session->ftp_ = MakeSystemFtpClient();
     ctx.ftp = session->ftp_.get();
@@ -44,6 +49,7 @@ std::unique_ptr<Session> Session::Create(const Options& options) {
 }
 
 int Session::finish(int status) {
+    status = traffic_->finish(status, *ctx_);
     if (board_ == nullptr || options_.simDump.empty()) return status;
     std::error_code ec;
     std::filesystem::create_directories(options_.simDump, ec);

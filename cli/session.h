@@ -7,6 +7,7 @@
 
 #include "cli/options.h"
 #include "cli/terminal_host.h"
+#include "cli/traffic.h"
 #include "core/context.h"
 #include "firmware/ftp_client.h"
 #include "sim/board_model.h"
@@ -38,6 +39,7 @@ private:
     std::unique_ptr<sim::BoardModel> board_;
     std::unique_ptr<HidBackend> hid_;
     std::unique_ptr<FtpClient> ftp_;
+    std::unique_ptr<Traffic> traffic_;
     std::unique_ptr<Context> ctx_;
 };
 

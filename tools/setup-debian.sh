@@ -11,6 +11,7 @@ packages=(
     python3 python3-pyftpdlib python3-openssl
     binutils clang-14 libclang-rt-14-dev clang-format clang-tidy
     qemu-system-x86 busybox-static cpio
+    tshark
     g++-mingw-w64-x86-64 wine64 imagemagick
 )
 

@@ -15,6 +15,7 @@
 #include "sim/board_model.h"
 #include "sim/sim_hid_backend.h"
 #include "usb/system_hid.h"
+#include "usb/traffic_files.h"
 
 namespace {
 
@@ -25,12 +26,13 @@ struct GuiOptions {
     std::uint32_t simFrameUs = 0;
     bool autopilot = false;
     std::string screenshotDir;
+    quorvix::TrafficFileNames traffic;
 };
 
 void PrintHelp() {
     std::printf(
         "usage: quorvix-update-gui [--simulate[=BOARD]] [--sim-frame-us N] [--autopilot]\n"
-        "                          [--screenshots DIR]\n\n"
+        "                          [--screenshots DIR] [--record FILE] [--pcap FILE]\n\n"
         "The QuorvixPadUnit firmware update wizard. Pictures are read from the folder \"meta\"\n"
         "and the debug log is written to \"log.htm\", both in the working directory.\n\n"
         "  --simulate[=BOARD]  a simulated board instead of USB (default %.*s); BOARD one of\n"
@@ -39,6 +41,8 @@ void PrintHelp() {
         "  --autopilot         press START when it shows and end on the complete screen\n"
         "                      (exit status 0) or the failed screen (1)\n"
         "  --screenshots DIR   with --autopilot, save a picture of each screen into DIR\n"
+        "  --record FILE       record every HID call into FILE, one JSON object a line\n"
+        "  --pcap FILE         capture the reports into FILE for Wireshark (pcap, Linux USB)\n"
         "  Ctrl+Shift+E        in the window: show or hide the engineering buttons\n",
         static_cast<int>(kDefaultSimBoard.size()), kDefaultSimBoard.data(),
         static_cast<int>(quorvix::sim::kBoardNames.size()), quorvix::sim::kBoardNames.data());
@@ -66,6 +70,10 @@ int ParseArguments(const QStringList& args, GuiOptions& options) {
             options.autopilot = true;
         } else if (arg == "--screenshots" && i + 1 < args.size()) {
             options.screenshotDir = args[++i].toStdString();
+        } else if (arg == "--record" && i + 1 < args.size()) {
+            options.traffic.record = args[++i].toStdString();
+        } else if (arg == "--pcap" && i + 1 < args.size()) {
+            options.traffic.pcap = args[++i].toStdString();
         } else {
             std::fprintf(stderr, "quorvix-update-gui: unknown option: %s\n", qPrintable(arg));
             return 2;
@@ -98,9 +106,19 @@ int main(int argc, char** argv) {
         hid = quorvix::MakeSystemHidBackend();
     }
 
+    std::string trafficError;
+    const auto traffic = quorvix::TrafficFiles::Open(
+        options.traffic, *hid, clock, "quorvix-update-gui " QUORVIX_VERSION,
+        options.simulate ? "sim:" + *options.simulate : std::string(quorvix::kSystemHidBackendName),
+        trafficError);
+    if (!traffic) {
+        std::fprintf(stderr, "quorvix-update-gui: %s\n", trafficError.c_str());
+        return 2;
+    }
+
     const std::unique_ptr<quorvix::FtpClient> ftp = quorvix::MakeSystemFtpClient();
     quorvix::gui::MainWindow window;
-    quorvix::Context ctx(window, clock, *hid);
+    quorvix::Context ctx(window, clock, traffic->backend());
     ctx.ftp = ftp.get();
     ctx.debugToStderr = qEnvironmentVariableIsSet("QUORVIX_DEBUG");
     // The autopilot comes first: start-up may already show an alert for it to answer.
@@ -115,5 +133,11 @@ int main(int argc, char** argv) {
         app.exec();
     }
     quorvix::CleanUpAtExit(ctx, window);
+    ctx.aCodeDevice.close();
+    ctx.boardDevice.close();
+    if (!traffic->close(trafficError)) {
+        std::fprintf(stderr, "quorvix-update-gui: %s\n", trafficError.c_str());
+        return 1;
+    }
     return autopilot ? autopilot->result() : 0;
 }
