@@ -94,7 +94,7 @@ TEST(StatusClass, AnAbsentBoardOrAFailedReadEndsTheWait) {
         std::string text;
     };
     const Case cases[] = {
-        {"absent", false, HidStatus::ok, "VIDPID_P3P4 not found, no status"},
+        {"absent", false, HidStatus::ok, "VIDPID (0c12,1cf?) NOT FOUND"},
         {"read fails", true, HidStatus::failed, "status read failed (Err:0x1f)"},
         {"no report", true, HidStatus::timeout, "no status report within 5000 ms"},
     };
