@@ -399,9 +399,14 @@ TEST(UpdateB, AFileIsCheckedBeforeTheBoardIsOpened) {
     };
     std::string bad = HexText(Image(512));
     bad[bad.find("\r\n:10") + 20] ^= 1;  // a wrong record checksum
+    // Eight more bytes after the last whole record: the transfer would skip them.
+    std::string shortLast = HexText(Image(1));
+    shortLast.insert(shortLast.rfind(":00000001FF"), ":080010000001020304050607CC\r\n");
     const Case cases[] = {
         {"missing", std::nullopt, 0, "ERROR (UpdateB)"},
         {"bad checksum", bad, 0, "ERROR (image)"},
+        {"a short last record", shortLast, 0, "ERROR (image)"},
+        {"more than the B chip holds", HexText(Image(513)), 0, "ERROR (image)"},
         {"good", HexText(Image(512)), 1, ""},
     };
     for (const Case& c : cases) {
