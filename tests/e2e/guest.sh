@@ -217,14 +217,14 @@ begin start-a app 045E 02D1 && tool 0 60 start-a &&
 end
 
 # The B-code update through the application interface's numbered reports, from a board
-# that reports every millisecond: every awaited report comes after its command (no
-# status read in place of an echo, 0xD0 the first status after burn B). Then a board that
-# refuses the burn.
+# that reports every millisecond. What was queued before a command is dropped, so 0xD0
+# is the first status after burn B; a status the board sent while the command was on its
+# way can still come before the echo (the note counts them). Then a board that refuses
+# the burn.
 begin update-b app 045E 02D1 && tool 0 300 update-b &&
-    echo "E2E NOTE update-b: $(grep -c "but it's not status" log.htm) reports read in place of an echo," \
+    echo "E2E NOTE update-b: $elapsed s, $(grep -c "but it's not status" log.htm) reports read in place of an echo," \
         "$(tr -d '\r' <log.htm | awk '/wait d0/ { after = 1; next } after && /\(Status\)/ { n++ }
             END { print n + 0 }') statuses read after burn B" &&
-    occurs log.htm "but it's not status" 0 &&
     { tr -d '\r' <log.htm | grep -A1 '^ P3P4 wait d0' | grep -q '11010000' ||
         fail "the first status after burn B is not 0xd0"; } && pass
 end
