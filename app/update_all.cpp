@@ -39,10 +39,11 @@ int UpdateAll(Context& ctx) {
     ctx.quitAFollowUp = 0;
     const int quit = QuitA(ctx);
     ctx.clock.sleepMs(kAfterQuitAWaitMs);
-    // A handler that ran inside QuitA may have failed the update: that screen wins.
-    if (ctx.STATUS_OF_PNG == kScreenFailed) return Failed(ctx);
+    // A board still in its boot loader is no complete update; and a handler that ran
+    // inside QuitA may have failed the update: that screen wins.
+    if (quit == 0 || ctx.STATUS_OF_PNG == kScreenFailed) return Failed(ctx);
     ctx.STATUS_OF_PNG = kScreenComplete;
-    return quit;
+    return 1;
 }
 
 }  // namespace quorvix

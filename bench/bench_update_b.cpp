@@ -2,7 +2,7 @@
 // - instant frames: the host's own time per record (real time; the board's pauses
 //   cost nothing);
 // - 1,000 us frames: the virtual time of the whole transfer against its floor, one
-//   frame per report transfer (each write and each read).
+//   frame per report transfer (each write and each read that waits).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -43,8 +43,9 @@ private:
             ++count_;
             return inner_->write(report);
         }
+        // A read that does not wait (the drop of stale reports) takes no frame.
         HidReadResult read(std::span<std::uint8_t> buffer, std::uint32_t timeoutMs) override {
-            ++count_;
+            if (timeoutMs > 0) ++count_;
             return inner_->read(buffer, timeoutMs);
         }
         std::uint32_t lastError() const override { return inner_->lastError(); }

@@ -7,6 +7,7 @@
 #include "board/board_command.h"
 #include "board/board_reports.h"
 #include "diag/diag.h"
+#include "usb/stale_reports.h"
 
 namespace quorvix {
 
@@ -46,6 +47,7 @@ void ShowProgress(Context& ctx, const BTransfer& transfer) {
 bool WriteDataLine(Context& ctx, BTransfer& transfer, const Frame& frame, bool firstWrite) {
     std::copy(frame.begin(), frame.end(), ctx.OutputReport.begin());
     HidDevice* device = ctx.boardDevice.get();
+    if (device != nullptr) DropStaleReports(*device);  // the echo must come after the write
     if (device == nullptr || !device->write(std::span(ctx.OutputReport).first(frame.size()))) {
         LogAndAlert(ctx, "WriteFileB = fail (Err:0x%x)", device ? device->lastError() : 0);
         return false;
@@ -74,7 +76,7 @@ Echo AwaitEcho(Context& ctx, const Frame& frame) {
     const auto report = std::span(ctx.InputReport).first(kBoardReportSize);
     for (int lost = 0;; ++lost) {
         DrainMessageQueue(ctx);
-        const HidReadResult got = ReadBoardReport(ctx.boardDevice.get(), report);
+        const HidReadResult got = ReadBoardReport(ctx.clock, ctx.boardDevice.get(), report);
         if (got.status == HidStatus::failed) {
             HidDevice* device = ctx.boardDevice.get();
             LogAndAlert(ctx, "Readfile = fail , getLastError()=0x%x",
@@ -112,7 +114,7 @@ bool IsRefusal(std::span<const std::uint8_t> report) {
 enum class Status { read, refused, failed, timedOut };
 
 Status ReadStatus(Context& ctx) {
-    const HidReadResult got = ReadBoardReport(ctx.boardDevice.get(), ctx.StatusReport);
+    const HidReadResult got = ReadBoardReport(ctx.clock, ctx.boardDevice.get(), ctx.StatusReport);
     if (got.status == HidStatus::failed) return Status::failed;
     if (got.status == HidStatus::timeout) {
         LogF(ctx, " Status read: no report within %u ms\n", kReportReadTimeoutMs);
@@ -137,10 +139,22 @@ bool AwaitImageTaken(Context& ctx) {
     return false;
 }
 
-// CheckStatus.
+int BurnUnconfirmed(Context& ctx) {
+    ShowAlert(ctx, kTitle, "CheckStatus(): no 0xD0, the burn of the B code is not confirmed");
+    ctx.STATUS_OF_PNG = kScreenFailed;
+    return 0;
+}
+
+// CheckStatus. The board may keep silent while it writes its chip: a read that times out
+// uses up the wait's time rather than ending it.
 int AwaitBurnt(Context& ctx) {
+    const std::uint64_t deadline = ctx.clock.nowMs() + kD0WaitMs;
     for (int examined = 0;; ++examined) {
-        if (ReadStatus(ctx) != Status::read) {
+        Status got = ReadStatus(ctx);
+        while (got == Status::timedOut && ctx.clock.nowMs() < deadline)
+            got = ReadStatus(ctx);
+        if (got == Status::timedOut) return BurnUnconfirmed(ctx);
+        if (got != Status::read) {
             ShowAlert(ctx, kTitle, "CheckStatus()");
             return 0;
         }
@@ -148,10 +162,11 @@ int AwaitBurnt(Context& ctx) {
         LogStatusBits(ctx, status);
         if (examined == kD0ReportLimit) {
             WriteLog(ctx, " Too many lost status happend when waiting 0xd0\n");
-            return 0;
+            return BurnUnconfirmed(ctx);
         }
         ctx.clock.sleepMs(kD0PauseMs);
         if (status == kStatusBurnt) return 1;
+        if (ctx.clock.nowMs() >= deadline) return BurnUnconfirmed(ctx);
     }
 }
 

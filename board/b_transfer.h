@@ -21,6 +21,9 @@ inline constexpr std::uint32_t kC4PauseMs = 10;
 // Status reports read while waiting for 0xD0 after burn B, with the pause after each.
 inline constexpr int kD0ReportLimit = 301;
 inline constexpr std::uint32_t kD0PauseMs = 500;
+// The wait for 0xD0 in all: the reports above at their pace, and one read's time-out.
+inline constexpr std::uint64_t kD0WaitMs =
+    std::uint64_t{kD0ReportLimit} * kD0PauseMs + kReportReadTimeoutMs;
 
 inline constexpr std::uint8_t kStatusImageTaken = 0xC4;
 inline constexpr std::uint8_t kStatusBurnt = 0xD0;
@@ -37,6 +40,8 @@ int SendBRecord(Context& ctx, BTransfer& transfer, std::uint16_t address,
                 std::span<const std::uint8_t, 16> data);
 
 // After the last record: waits for 0xC4, sends burn B and waits for 0xD0 (CheckStatus).
+// 1 only when the board reported 0xD0; 0 after an alert, with the failed screen when the
+// burn went unconfirmed.
 int FinishBTransfer(Context& ctx);
 
 }  // namespace quorvix

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "diag/diag.h"
+#include "usb/stale_reports.h"
 
 namespace quorvix {
 
@@ -29,6 +30,8 @@ bool SendBoardCommand(Context& ctx, HidDevice* device, std::uint8_t command,
                       std::span<const std::uint8_t> payload) {
     BuildBoardCommand(ctx.OutputReport, command, payload);
     if (device == nullptr) return false;
+    // Whatever answers the command (a status, an echo) must be read after it.
+    DropStaleReports(*device);
     if (device->write(std::span(ctx.OutputReport).first(kBoardCommandSize))) return true;
     LogF(ctx, " Board command %02x: write failed (Err:0x%x)\n", command, device->lastError());
     return false;

@@ -46,8 +46,9 @@ std::uint32_t ByteSum(std::span<const std::uint8_t> bytes);
 std::uint32_t BuildBoardCommand(std::span<std::uint8_t, 65> report, std::uint8_t command,
                                 std::span<const std::uint8_t> payload);
 
-// Builds the command in OutputReport and writes its 32 bytes to the device, if there is
-// one. False when there is none or the write failed.
+// Builds the command in OutputReport, drops the reports the device had queued before it
+// and writes its 32 bytes to the device, if there is one. False when there is none or the
+// write failed.
 bool SendBoardCommand(Context& ctx, HidDevice* device, std::uint8_t command,
                       std::span<const std::uint8_t> payload);
 bool SendBoardCommand(Context& ctx, HidDevice* device, SelectorCommand command);

@@ -21,9 +21,9 @@ constexpr bool InStatusClass(std::uint8_t status) {
     return (status & 0xE0) == 0xC0;
 }
 
-// One report of 64 bytes into buffer, waiting at most kReportReadTimeoutMs. Without a
-// device it fails at once.
-HidReadResult ReadBoardReport(HidDevice* device, std::span<std::uint8_t> buffer);
+// One whole report of 64 bytes into buffer, waiting at most kReportReadTimeoutMs; shorter
+// reads are passed over. Without a device it fails at once.
+HidReadResult ReadBoardReport(Clock& clock, HidDevice* device, std::span<std::uint8_t> buffer);
 
 // Opens VIDPID_P3P4 into boardDevice and reads its reports into StatusReport until the
 // status byte is in the status class. When the board is absent, a read fails or times

@@ -94,7 +94,11 @@ int startA(Context& ctx) {
 }
 
 int QuitB(Context& ctx) {
-    if (!OpenBoardAndAwaitReady(ctx, "qb")) return 0;
+    if (!OpenBoardAndAwaitReady(ctx, "qb")) {
+        // The log keeps its line in every case; the alert before it told the failure.
+        WriteLog(ctx, " Sended (Quit42) (Quit20)\n");
+        return 0;
+    }
     ctx.boardDevice.store(OpenDeviceUsb(ctx, VIDPID_P3P4));
     bool sent = false;
     if (ctx.boardDevice)
@@ -111,12 +115,13 @@ int QuitA(Context& ctx) {
     DrainMessageQueue(ctx);
     ctx.aCodeDevice.store(OpenDeviceUsb(ctx, VIDPID_LDROM));
     const bool ldrom = static_cast<bool>(ctx.aCodeDevice);
-    if (ldrom)
-        RunApRom(ctx);
-    else
-        ShowAlert(ctx, "ERROR (qa)", "LDROM NOT FOUND");
+    const bool left = ldrom && RunApRom(ctx) == 1;
+    if (!ldrom) ShowAlert(ctx, "ERROR (qa)", "LDROM NOT FOUND");
+    // A boot loader that stayed has shown its alert: the board is not back in its
+    // application, so there is nothing to quit there.
+    if (ldrom && !left) return 0;
     // The wizard's own call, after its first whole update, ends here.
-    if (ctx.quitAFollowUp == 0 && ctx.quietAlerts != 0) return ldrom ? 1 : 0;
+    if (ctx.quitAFollowUp == 0 && ctx.quietAlerts != 0) return left ? 1 : 0;
 
     startB(ctx);
     if (!OpenBoardAndAwaitReady(ctx, "qa")) return 0;
@@ -127,7 +132,7 @@ int QuitA(Context& ctx) {
     else
         ShowAlert(ctx, "ERROR (qa)", kP3P4NotFound);
     ShowAlert(ctx, "Sended (no confirm)", "Sended (Quit41) (Quit20)");
-    return ldrom && sent ? 1 : 0;
+    return left && sent ? 1 : 0;
 }
 
 int X1Cmd30(Context& ctx) {
@@ -170,7 +175,7 @@ int X1Quit41(Context& ctx) {
 int DeviceInfo(Context& ctx) {
     ctx.quietAlerts = 1;
     startB(ctx);
-    const HidReadResult got = ReadBoardReport(ctx.boardDevice.get(), ctx.StatusReport);
+    const HidReadResult got = ReadBoardReport(ctx.clock, ctx.boardDevice.get(), ctx.StatusReport);
     // The engineering mode starts here for good, whatever the read gave.
     ctx.quietAlerts = 0;
     if (got.status != HidStatus::ok) {

@@ -75,7 +75,7 @@ int UpdateBFromFile(Context& ctx, const std::string& path) {
         ShowAlert(ctx, kTitle, "Open file = fail");
         return 0;
     }
-    if (CheckImageBeforeUse(ctx, path, text) == 0) return 0;
+    if (CheckBImageBeforeUse(ctx, path, text) == 0) return 0;
     return UpdateBFromText(ctx, text);
 }
 

@@ -50,7 +50,15 @@ std::unique_ptr<Session> Session::Create(const Options& options) {
 
 int Session::finish(int status) {
     status = traffic_->finish(status, *ctx_);
-    if (board_ == nullptr || options_.simDump.empty()) return status;
+    if (board_ == nullptr) return status;
+    // The simulated board checks every report: a host that broke its protocol has not
+    // succeeded, whatever it concluded itself.
+    for (const sim::Violation& violation : board_->violations()) {
+        std::fprintf(stderr, "quorvix-update: simulated board: VIOLATION %s\n",
+                     sim::DescribeViolation(violation).c_str());
+        status = kExitFailed;
+    }
+    if (options_.simDump.empty()) return status;
     std::error_code ec;
     std::filesystem::create_directories(options_.simDump, ec);
     std::string error;

@@ -27,7 +27,8 @@ public:
     // The simulated board, or null on real USB.
     sim::BoardModel* board() { return board_.get(); }
 
-    // Writes the simulated board's dumps when asked; gives the exit status.
+    // Prints the simulated board's protocol violations (each makes the run a failure) and
+    // writes its dumps when asked; gives the exit status.
     int finish(int status);
 
 private:

@@ -1,5 +1,6 @@
 #include "firmware/hex_image.h"
 
+#include <array>
 #include <cstring>
 
 #include "diag/diag.h"
@@ -14,6 +15,8 @@ constexpr std::size_t kTypeOffset = 7;
 constexpr std::size_t kDataOffset = 9;
 constexpr std::uint8_t kFullRecordBytes = 16;
 constexpr std::uint8_t kDataRecord = 0;
+constexpr std::uint8_t kExtendedSegmentAddress = 2;
+constexpr std::uint8_t kExtendedLinearAddress = 4;
 
 // One decoding: the image buffer, whose capacity is half the text's length, and where
 // the walk through the lines is.
@@ -40,12 +43,32 @@ public:
     }
 
 private:
+    bool continuesInNextSegment(std::string_view line, std::uint8_t count, std::uint8_t type) const;
+
     Context& ctx_;
     std::vector<std::uint8_t>& image_;
     std::size_t capacity_;
     HexProblem& problem_;
     bool firstLineSeen_ = false;
 };
+
+// An extended linear or segment address record that names the address right after the
+// data decoded so far: an image beyond 64 KB goes on in the next segment. Any other
+// address record ends the image, as any record but data does.
+bool ImageDecoder::continuesInNextSegment(std::string_view line, std::uint8_t count,
+                                          std::uint8_t type) const {
+    std::array<std::uint8_t, 2> value{};
+    std::size_t bad = 0;
+    if (count != 2 || line.size() < kDataOffset + 4 ||
+        !hex::ReadBytes(line, kDataOffset, 2, value.data(), bad)) {
+        return false;
+    }
+    const std::uint32_t field = std::uint32_t{value[0]} << 8 | value[1];
+    const std::uint32_t base = type == kExtendedLinearAddress    ? field << 16
+                               : type == kExtendedSegmentAddress ? field << 4
+                                                                 : 0;
+    return base != 0 && base == image_.size();
+}
 
 // The decoder reads only the byte count, the record type and the data, by their fixed
 // offsets; the load address and the record checksum are not looked at (an image from
@@ -82,6 +105,7 @@ ImageDecoder::Next ImageDecoder::take(std::string_view rawLine, std::size_t numb
     if (!hex::ReadByte(line, kTypeOffset, type)) {
         return fail(number, hex::NotADigitReason(line, hex::FirstNonDigit(line, kTypeOffset)));
     }
+    if (type != kDataRecord && continuesInNextSegment(line, count, type)) return Next::more;
     if (count != kFullRecordBytes && type != kDataRecord) return Next::done;
     const std::size_t available = (line.size() - kDataOffset) / 2;
     if (count > available) {

@@ -1,6 +1,7 @@
 #include "firmware/image_check.h"
 
 #include <array>
+#include <optional>
 
 #include "diag/diag.h"
 #include "firmware/hex_text.h"
@@ -12,11 +13,12 @@ namespace {
 constexpr std::size_t kHeaderChars = 9;      // ':', count, address, type
 constexpr std::size_t kMinRecordChars = 11;  // a header and a checksum
 constexpr std::size_t kFullRecordBytes = 16;
-constexpr std::uint32_t kAddressSpace = 0x10000;
+constexpr std::uint32_t kSegmentSize = 0x10000;
 
 enum RecordType : std::uint8_t {
     kData = 0x00,
     kEndOfFile = 0x01,
+    kExtendedSegmentAddress = 0x02,
     kExtendedLinearAddress = 0x04,
     kStartLinearAddress = 0x05,
 };
@@ -27,6 +29,15 @@ struct Record {
     std::uint8_t type = 0;
     std::array<std::uint8_t, 255> data{};
 };
+
+// The base address that an extended address record sets, if it is one.
+std::optional<std::uint32_t> BaseAddress(const Record& record) {
+    if (record.count != 2 || record.address != 0) return std::nullopt;
+    const std::uint32_t value = std::uint32_t{record.data[0]} << 8 | record.data[1];
+    if (record.type == kExtendedLinearAddress) return value << 16;
+    if (record.type == kExtendedSegmentAddress) return value << 4;
+    return std::nullopt;
+}
 
 // Reads one line as a record: ':' first, hexadecimal digits only, as many as the byte
 // count asks for, and a right checksum. The line has no line end.
@@ -90,11 +101,13 @@ private:
     std::string takeFirst(const Record& record);
     std::string takeData(const Record& record);
     std::string takeEnd(const Record& record, bool start);
+    std::string takeBase(std::uint32_t base);
 
     HexImageSummary& summary_;
     bool requireExtendedAddress_;
     Stage stage_ = Stage::first;
     std::uint32_t nextAddress_ = 0;
+    std::uint32_t base_ = 0;
     std::size_t shortRecordLine_ = 0;
 };
 
@@ -105,6 +118,7 @@ std::string ShapeCheck::take(const Record& record) {
             return takeFirst(record);
         case Stage::data:
             if (record.type == kData) return takeData(record);
+            if (const auto base = BaseAddress(record)) return takeBase(*base);
             return takeEnd(record, record.type == kStartLinearAddress);
         case Stage::afterStart:
             return takeEnd(record, false);
@@ -116,8 +130,7 @@ std::string ShapeCheck::take(const Record& record) {
 
 std::string ShapeCheck::takeFirst(const Record& record) {
     stage_ = Stage::data;
-    if (record.type == kExtendedLinearAddress && record.count == 2 && record.address == 0 &&
-        record.data[0] == 0 && record.data[1] == 0) {
+    if (BaseAddress(record) == 0u) {
         summary_.extendedLinearAddress = true;
         return {};
     }
@@ -132,21 +145,40 @@ std::string ShapeCheck::takeData(const Record& record) {
     if (shortRecordLine_ != 0) {
         return hex::Printf("a data record follows the shorter one of line %zu", shortRecordLine_);
     }
-    if (record.count == 0 || record.count > kFullRecordBytes) {
-        return hex::Printf("a data record of %u bytes; they hold 16, the last one 1 to 16",
-                           record.count);
-    }
-    if (record.address != nextAddress_ || nextAddress_ >= kAddressSpace) {
+    if (record.count == 0) return "a data record of 0 bytes";
+    const std::uint32_t address = base_ + record.address;
+    if (address != nextAddress_) {
         return hex::Printf(
-            "the data record at %04X should be at %04X, right after the data "
-            "before it (images end at FFFF)",
-            record.address, static_cast<unsigned>(nextAddress_));
+            "the data record at %05X should be at %05X, right after the data before it",
+            static_cast<unsigned>(address), static_cast<unsigned>(nextAddress_));
+    }
+    if (record.address + std::uint32_t{record.count} > kSegmentSize) {
+        return "the data record runs past the end of its 64 KB segment";
+    }
+    if (address + record.count > kMaxImageBytes) {
+        return hex::Printf("the data go beyond %u bytes, more than an image can hold",
+                           static_cast<unsigned>(kMaxImageBytes));
     }
     nextAddress_ += record.count;
     ++summary_.dataRecords;
     summary_.dataBytes += record.count;
     summary_.lastRecordBytes = record.count;
     if (record.count < kFullRecordBytes) shortRecordLine_ = summary_.lines;
+    return {};
+}
+
+// Past the first record, an extended address record may only carry on where the data
+// stopped, at the start of a segment: the decoders take the data as one run from 0.
+std::string ShapeCheck::takeBase(std::uint32_t base) {
+    if (shortRecordLine_ != 0) {
+        return hex::Printf("an address record follows the shorter data record of line %zu",
+                           shortRecordLine_);
+    }
+    if (base != nextAddress_ || base % kSegmentSize != 0) {
+        return hex::Printf("an address record for %05X where the data go on at %05X",
+                           static_cast<unsigned>(base), static_cast<unsigned>(nextAddress_));
+    }
+    base_ = base;
     return {};
 }
 
@@ -167,9 +199,6 @@ std::string ShapeCheck::takeEnd(const Record& record, bool start) {
         }
         stage_ = Stage::ended;
         return {};
-    }
-    if (record.type == kExtendedLinearAddress) {
-        return "a second extended linear address record (the A image's decoding stops there)";
     }
     return hex::Printf("a record of type %02X where the image's end belongs", record.type);
 }
@@ -243,6 +272,24 @@ int CheckImageBeforeUse(Context& ctx, std::string_view name, std::string_view te
     HexProblem problem;
     if (VerifyHexImage(text, problem)) return 1;
     return RefuseImage(ctx, name, problem);
+}
+
+int CheckBImageBeforeUse(Context& ctx, std::string_view name, std::string_view text) {
+    HexImageSummary summary;
+    HexProblem problem;
+    if (!Walk(text, summary, problem, true)) return RefuseImage(ctx, name, problem);
+    if (summary.dataBytes != summary.dataRecords * kFullRecordBytes) {
+        return RefuseImage(ctx, name,
+                           {0, hex::Printf("the last data record holds %zu bytes; the B code "
+                                           "goes out in records of 16 bytes only",
+                                           summary.lastRecordBytes)});
+    }
+    if (summary.dataBytes > kBImageBytes) {
+        return RefuseImage(ctx, name,
+                           {0, hex::Printf("it holds %zu bytes, more than the B chip's %zu",
+                                           summary.dataBytes, kBImageBytes)});
+    }
+    return 1;
 }
 
 int CheckImageFileBeforeUse(Context& ctx, std::string_view name, std::FILE* file) {

@@ -10,6 +10,7 @@
 #include "isp/transfer_log.h"
 #include "usb/open_device.h"
 #include "usb/product_table.h"
+#include "usb/stale_reports.h"
 
 namespace quorvix {
 
@@ -33,15 +34,16 @@ void TakeReplyPackNo(Context& ctx) {
     ctx.packNo = static_cast<std::int32_t>(Le32(&ctx.InputReport[IspReply::kPackNo]));
 }
 
-// ok only for a whole reply: a short one is no reply.
-HidStatus ReadReply(Context& ctx, std::uint32_t timeoutMs) {
+// A read shorter than a reply would leave older bytes in the buffer: it is no reply.
+HidReadResult ReadReply(Context& ctx, std::uint32_t timeoutMs) {
     ctx.InputReport.fill(0);
     HidDevice* device = ctx.aCodeDevice.get();
-    if (device == nullptr) return HidStatus::failed;
-    const HidReadResult got = ReadReport(*device, Reply(ctx), timeoutMs);
-    if (got.status == HidStatus::ok && got.bytes < IspReply::kReportBytes)
-        return HidStatus::timeout;
-    return got.status;
+    if (device == nullptr) return {HidStatus::failed, 0};
+    return device->read(Reply(ctx), timeoutMs);
+}
+
+bool WholeReply(const HidReadResult& got) {
+    return got.status == HidStatus::ok && got.bytes == IspReply::kReportBytes;
 }
 
 void ReopenBootLoader(Context& ctx) {
@@ -50,7 +52,11 @@ void ReopenBootLoader(Context& ctx) {
 }
 
 int ReplyWaitFailed(Context& ctx, std::uint16_t expected, bool gone) {
-    LogF(ctx, " READ_PKNO_FROM_FW(%04x) Fail, no reply within %u ms\n", expected, kReplyWaitMs);
+    if (gone) {
+        LogF(ctx, " READ_PKNO_FROM_FW(%04x) Fail, the boot loader has left the bus\n", expected);
+    } else {
+        LogF(ctx, " READ_PKNO_FROM_FW(%04x) Fail, no reply within %u ms\n", expected, kReplyWaitMs);
+    }
     std::array<char, 160> text{};
     if (gone) {
         std::snprintf(text.data(), text.size(),
@@ -74,6 +80,22 @@ std::string VersionText(const Context& ctx) {
     return text.data();
 }
 
+bool Listed(Context& ctx, VidPid ids) {
+    const auto listed = ctx.hid.enumerate();
+    return std::any_of(listed.begin(), listed.end(), [&](const HidDeviceInfo& info) {
+        return info.vendorId == ids.vendorId && info.productId == ids.productId;
+    });
+}
+
+bool AwaitLeftBus(Context& ctx, VidPid ids) {
+    const std::uint64_t deadline = ctx.clock.nowMs() + kLeaveBusWaitMs;
+    while (Listed(ctx, ids)) {
+        if (ctx.clock.nowMs() >= deadline) return false;
+        ctx.clock.sleepMs(kLeaveBusPollMs);
+    }
+    return true;
+}
+
 bool WaitForApplication(Context& ctx) {
     const std::uint64_t deadline = ctx.clock.nowMs() + kApplicationWaitMs;
     for (;;) {
@@ -95,7 +117,11 @@ void StartIspPacket(Context& ctx, IspCommand command, std::uint32_t packNo) {
 
 bool WriteIspPacket(Context& ctx) {
     HidDevice* device = ctx.aCodeDevice.get();
-    return device != nullptr && device->write(ConstIspReport(ctx.OutputReport));
+    if (device == nullptr) return false;
+    // A reply still queued (a stale one, or one that nobody waited for) is no answer to
+    // this packet.
+    DropStaleReports(*device);
+    return device->write(ConstIspReport(ctx.OutputReport));
 }
 
 int syncPackno(Context& ctx) {
@@ -121,21 +147,15 @@ int WaitForPackNo(Context& ctx, std::uint16_t expected, LogText& pending) {
     pending.add(")...\n");
     pending.writeTo(ctx);
     const std::uint64_t deadline = ctx.clock.nowMs() + kReplyWaitMs;
-    bool gone = false;
     for (std::uint64_t now = ctx.clock.nowMs(); now < deadline; now = ctx.clock.nowMs()) {
         const auto timeoutMs = static_cast<std::uint32_t>(
             std::min<std::uint64_t>(deadline - now, kReportReadTimeoutMs));
-        const HidStatus status = ReadReply(ctx, timeoutMs);
-        gone = status == HidStatus::failed;
-        if (gone) {
-            ctx.clock.sleepMs(kFailedReadPauseMs);
-            continue;
-        }
-        if (status == HidStatus::ok && Le16(&ctx.InputReport[IspReply::kPackNo]) == expected) {
-            return 1;
-        }
+        const HidReadResult got = ReadReply(ctx, timeoutMs);
+        // A handle whose device has gone stays dead: waiting on would only delay the alert.
+        if (got.status == HidStatus::failed) return ReplyWaitFailed(ctx, expected, true);
+        if (WholeReply(got) && Le16(&ctx.InputReport[IspReply::kPackNo]) == expected) return 1;
     }
-    return ReplyWaitFailed(ctx, expected, gone);
+    return ReplyWaitFailed(ctx, expected, false);
 }
 
 int READ_PKNO_FROM_FW(Context& ctx, std::uint16_t expected) {
@@ -171,16 +191,31 @@ int checkFinalCkSum(Context& ctx, std::uint16_t expected) {
 int CMD_GET_VERSION(Context& ctx) {
     StartIspPacket(ctx, IspCommand::CMD_GET_VERSION, NextPackNo(ctx));
     if (!WriteIspPacket(ctx)) return 0;
-    return ReadReply(ctx, kReportReadTimeoutMs) == HidStatus::ok ? 1 : 0;
+    return WholeReply(ReadReply(ctx, kReportReadTimeoutMs)) ? 1 : 0;
 }
 
-void RunApRom(Context& ctx) {
+int RunApRom(Context& ctx) {
     static_cast<void>(CMD_GET_VERSION(ctx));
     TakeReplyPackNo(ctx);
     LogF(ctx, " RunApRom(), send CMD_GET_VERSION, packno=%ld\n", static_cast<long>(ctx.packNo));
     NextPackNo(ctx);
     StartIspPacket(ctx, IspCommand::CMD_RUN_APROM, static_cast<std::uint32_t>(ctx.packNo));
-    static_cast<void>(WriteIspPacket(ctx));
+    if (!WriteIspPacket(ctx)) {
+        HidDevice* device = ctx.aCodeDevice.get();
+        LogF(ctx, " RunApRom() Fail, CMD_RUN_APROM not written (Err:0x%x)\n",
+             device ? device->lastError() : 0);
+        ShowAlert(ctx, "ERROR (RunApRom)", "CMD_RUN_APROM could not be sent to the boot loader");
+        return 0;
+    }
+    // Only its leaving the bus shows that the boot loader took the command.
+    if (!AwaitLeftBus(ctx, VIDPID_LDROM)) {
+        LogF(ctx, " RunApRom() Fail, LDROM still on the bus %u ms after CMD_RUN_APROM\n",
+             kLeaveBusWaitMs);
+        ShowAlert(ctx, "ERROR (RunApRom)",
+                  "The boot loader did not start the application: it is still on the bus");
+        return 0;
+    }
+    return 1;
 }
 
 int DisplayIspVersion(Context& ctx) {
@@ -202,7 +237,7 @@ int DisplayIspVersion(Context& ctx) {
 int RunApRomCommand(Context& ctx) {
     ctx.aCodeDevice.store(OpenDeviceUsb(ctx, VIDPID_LDROM));
     if (ctx.aCodeDevice) {
-        RunApRom(ctx);
+        if (RunApRom(ctx) == 0) return 0;
     } else {
         ShowAlert(ctx, "LDROM (VID_0416&PID_A316) not found ", "it is already ApRom now");
     }

@@ -14,6 +14,13 @@ namespace quorvix {
 
 namespace {
 
+// How the alert names the downloaded image: as a path of the platform's own.
+#if defined(_WIN32)
+constexpr std::string_view kDownloadedImageShown = ".\\tmp.hex";
+#else
+constexpr std::string_view kDownloadedImageShown = "./tmp.hex";
+#endif
+
 // What the platform reports for a resource that the program does not carry
 // (ERROR_RESOURCE_NAME_NOT_FOUND).
 constexpr unsigned kResourceNotFoundError = 0x716;
@@ -63,7 +70,7 @@ std::optional<std::string> ReadImageText(const std::string& path) {
 
 int UpdateA(Context& ctx, std::string_view source) {
     if (source == "rc") return UpdateFromEmbeddedImage(ctx);
-    if (source == "file") return UpdateAFromFile(ctx, kDownloadedImageFile, ".\\tmp.hex");
+    if (source == "file") return UpdateAFromFile(ctx, kDownloadedImageFile, kDownloadedImageShown);
     ShowAlert(ctx, "ERROR (UPDATEA)", "UNKNOW FW SOURCE-TYPE");
     return 0;
 }

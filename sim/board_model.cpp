@@ -1,5 +1,6 @@
 #include "sim/board_model.h"
 
+#include <cstdio>
 #include <fstream>
 
 #include "sim/app_interface.h"
@@ -23,6 +24,22 @@ bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
 }
 
 }  // namespace
+
+std::string HexBytes(std::span<const std::uint8_t> bytes) {
+    std::string text;
+    char field[4];
+    for (std::uint8_t b : bytes) {
+        std::snprintf(field, sizeof field, "%02x", b);
+        if (!text.empty()) text += ' ';
+        text += field;
+    }
+    return text;
+}
+
+std::string DescribeViolation(const Violation& violation) {
+    return std::string(IdentityName(violation.identity)) + ": " + violation.rule + "\n    " +
+           HexBytes(violation.report);
+}
 
 std::string_view IdentityName(Identity identity) {
     switch (identity) {
@@ -124,15 +141,32 @@ bool BoardModel::write(Identity identity, std::span<const std::uint8_t> report) 
     return true;
 }
 
-std::optional<std::vector<std::uint8_t>> BoardModel::read(Identity identity) {
+void BoardModel::sendReports(Identity identity, const Deliver& deliver) {
+    if (!isPresent(identity)) return;
+    if (identity == Identity::ldrom)
+        bootLoader_->sendReports(deliver);
+    else
+        app_->sendReports(identity, deliver);
+}
+
+std::optional<std::uint64_t> BoardModel::nextReportUs(Identity identity) {
     if (!isPresent(identity)) return std::nullopt;
-    return identity == Identity::ldrom ? bootLoader_->nextInput() : app_->nextInput(identity);
+    return identity == Identity::ldrom ? bootLoader_->nextReportUs() : app_->nextReportUs(identity);
+}
+
+void BoardModel::consumed(Identity identity, std::uint64_t serial, bool read) {
+    if (identity == Identity::ldrom) bootLoader_->consumed(serial, read);
 }
 
 void BoardModel::leaveBus(Identity identity) {
     Presence& p = presence_[Index(identity)];
     p.present = false;
     p.arrivesAtUs.reset();
+}
+
+void BoardModel::violation(Identity identity, std::span<const std::uint8_t> report,
+                           std::string rule) {
+    violations_.push_back({identity, {report.begin(), report.end()}, std::move(rule)});
 }
 
 void BoardModel::arriveAfter(Identity identity, std::uint32_t ms) {

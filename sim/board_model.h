@@ -1,19 +1,23 @@
 // The simulated board: which of its identities are on the bus and when, the reports
-// each identity takes and sends, and what it has been given to store. The transports
-// (the in-process HID backend, the uhid device) present this one model.
+// each identity takes and sends, what it has been given to store, and every report of
+// the host's that broke the protocol. The transports (the in-process HID backend, the
+// uhid device) present this one model.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/platform.h"
 #include "sim/faults.h"
+#include "sim/wire.h"
 #include "usb/product_table.h"
 
 namespace quorvix::sim {
@@ -36,6 +40,10 @@ struct BoardConfig {
     // How long the board takes to come back under a new identity.
     std::uint32_t ldromDelayMs = 1000;  // after start A
     std::uint32_t appDelayMs = 1000;    // after the boot loader's CMD_RUN_APROM
+    // The application interface sends a report this often, whether asked or not.
+    std::uint32_t reportIntervalUs = 1000;
+    // The boot loader's reply follows its packet after this long.
+    std::uint32_t replyDelayUs = 100;
 };
 
 // The boards that --sim=BOARD names: none, app, app-028e, app-02ff, ldrom, ldrom-later
@@ -44,6 +52,19 @@ std::optional<BoardConfig> BoardConfigFor(std::string_view name);
 inline constexpr std::string_view kBoardNames =
     "none, app, app-028e, app-02ff, ldrom, ldrom-later, x1, x1-ldrom";
 inline constexpr std::uint32_t kLdromLaterMs = 3000;
+
+// A report of the host's that the board's firmware would not have taken as it was.
+struct Violation {
+    Identity identity;
+    Report report;
+    std::string rule;
+};
+// "ldrom: RULE\n    00 a0 00 ..." on two lines.
+std::string DescribeViolation(const Violation& violation);
+
+// Takes each report that an identity sends, with its serial number; gives how many open
+// handles took a copy (0: the report is lost).
+using Deliver = std::function<std::size_t(const Report&, std::uint64_t serial)>;
 
 class BootLoaderModel;
 class AppInterfaceModel;
@@ -63,14 +84,25 @@ public:
     // Counts the identity's arrivals: a handle from an earlier arrival is dead.
     std::uint64_t generation(Identity identity);
 
-    // Host to device: report[0] is the report id. False when the identity is absent.
+    // Host to device: one output report as the host wrote it, report id first. False when
+    // the identity is absent.
     bool write(Identity identity, std::span<const std::uint8_t> report);
-    // Device to host: the next input report, id first; none while nothing is due.
-    std::optional<std::vector<std::uint8_t>> read(Identity identity);
+    // Device to host: hands every report that the identity has sent up to now to deliver,
+    // in order.
+    void sendReports(Identity identity, const Deliver& deliver);
+    // When the identity sends its next report without being asked again, if it will.
+    std::optional<std::uint64_t> nextReportUs(Identity identity);
+    // A copy of a report that a handle took has been read, or dropped with its handle.
+    void consumed(Identity identity, std::uint64_t serial, bool read);
 
     // Bus events, made by the identities' own models.
     void leaveBus(Identity identity);
     void arriveAfter(Identity identity, std::uint32_t ms);
+
+    // Every protocol rule the host broke, in order; the identities' models report them.
+    void violation(Identity identity, std::span<const std::uint8_t> report, std::string rule);
+    const std::vector<Violation>& violations() const { return violations_; }
+    std::vector<Violation> takeViolations() { return std::exchange(violations_, {}); }
 
     Clock& clock() { return clock_; }
     const AppInterfaceModel& app() const { return *app_; }
@@ -96,6 +128,7 @@ private:
     std::array<Presence, kIdentities.size()> presence_{};
     std::unique_ptr<BootLoaderModel> bootLoader_;
     std::unique_ptr<AppInterfaceModel> app_;
+    std::vector<Violation> violations_;
 };
 
 }  // namespace quorvix::sim

@@ -42,7 +42,9 @@ void PrintHelp() {
         "usage: quorvix-board-sim [--board=BOARD] [--sim-fault=NAME[@K]]... [--sim-dump DIR]\n"
         "                         [--exit-when-idle SECONDS]\n\n"
         "Puts the simulated QuorvixPadUnit board on this machine's HID bus through /dev/uhid\n"
-        "(Linux, root or write access to /dev/uhid), until it is stopped (Ctrl-C, SIGTERM).\n\n"
+        "(Linux, root or write access to /dev/uhid), until it is stopped (Ctrl-C, SIGTERM).\n"
+        "Every report of the host's that breaks the board's protocol is printed as a line\n"
+        "beginning \"VIOLATION\"; the exit status is then 1.\n\n"
         "  --board=BOARD            how the board is attached: %.*s (default ldrom)\n"
         "  --sim-fault=NAME[@K]     switch a fault of the board on (repeatable)\n"
         "  --sim-dump DIR           write what the board was given into DIR when stopping\n"
@@ -173,12 +175,18 @@ int main(int argc, char** argv) {
     SystemClock clock;
     sim::BoardModel board(std::move(*config), clock);
     bool served = false;
+    std::size_t violations = 0;
     {
         // Its devices leave the bus with the presenter.
         sim::UhidPresenter presenter(board, sim::CreateUhidDevice);
         served = Serve(presenter, options);
+        PrintNotes(presenter);
+        violations = presenter.violations();
     }
-    if (!WriteDumps(board, options.dumpDir) || !served) return kExitFailed;
+    if (violations > 0) {
+        std::printf("quorvix-board-sim: the host broke the protocol %zu times\n", violations);
+    }
+    if (!WriteDumps(board, options.dumpDir) || !served || violations > 0) return kExitFailed;
     std::printf("quorvix-board-sim: stopped\n");
     return kExitOk;
 }

@@ -25,6 +25,8 @@ constexpr KnownFault kKnownFaults[] = {
     {"no-c4", false, "no-c4           the board never reports 0xC4"},
     {"no-d0", false, "no-d0           the board never reports 0xD0"},
     {"ldrom-delay", true, "ldrom-delay@MS  the boot loader appears MS ms after start A"},
+    {"quiet-burn", true, "quiet-burn@MS   the board sends nothing for MS ms after burn B"},
+    {"stuck-ldrom", false, "stuck-ldrom     the boot loader ignores CMD_RUN_APROM"},
 };
 
 const KnownFault* Find(std::string_view name) {

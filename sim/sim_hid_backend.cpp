@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "usb/report_id.h"
-
 namespace quorvix::sim {
 
 namespace {
@@ -13,54 +11,67 @@ constexpr std::string_view kPathPrefix = "sim:";
 // What Windows reports for a device that has left the bus.
 constexpr std::uint32_t kErrorDeviceNotConnected = 1167;
 
-std::string PathOf(Identity identity) {
-    return std::string(kPathPrefix) + std::string(IdentityName(identity));
+std::string PathOf(Identity identity, std::uint64_t generation) {
+    return std::string(kPathPrefix) + std::string(IdentityName(identity)) + "#" +
+           std::to_string(generation);
 }
 
 class SimDevice final : public HidDevice {
 public:
-    SimDevice(BoardModel& board, Identity identity, Clock& clock, std::uint32_t frameUs)
+    SimDevice(BoardModel& board, InputQueues& queues, Identity identity, Clock& clock,
+              std::uint32_t frameUs)
         : board_(board),
+          queues_(queues),
           identity_(identity),
           generation_(board.generation(identity)),
+          handle_(queues.open(identity)),
           clock_(clock),
           frameUs_(frameUs) {}
+    ~SimDevice() override { queues_.close(handle_); }
+    SimDevice(const SimDevice&) = delete;
+    SimDevice& operator=(const SimDevice&) = delete;
 
+    // The board takes the report at once; the transfer ends with the frame.
     bool write(std::span<const std::uint8_t> report) override {
+        if (!attached()) return fail();
+        queues_.beforeWrite(handle_);
+        if (!board_.write(identity_, report)) return fail();
         awaitFrame();
-        if (!attached() || !board_.write(identity_, report)) return fail();
         return true;
     }
 
+    // Waits for the handle's next report until the time-out; a board that leaves the bus
+    // meanwhile ends the wait at once.
+    // A read that does not wait only looks at what is queued.
     HidReadResult read(std::span<std::uint8_t> buffer, std::uint32_t timeoutMs) override {
-        awaitFrame();
-        if (!attached()) {
-            fail();
-            return {HidStatus::failed, 0};
-        }
-        auto report = board_.read(identity_);
-        if (!report) {
-            clock_.sleepMs(timeoutMs);
+        if (timeoutMs > 0) awaitFrame();
+        const std::uint64_t deadline = clock_.nowUs() + std::uint64_t{timeoutMs} * 1000;
+        for (;;) {
             if (!attached()) {
                 fail();
                 return {HidStatus::failed, 0};
             }
-            report = board_.read(identity_);
+            if (auto report = queues_.take(handle_)) return copyOut(*report, buffer);
+            const std::uint64_t now = clock_.nowUs();
+            if (now >= deadline) return {HidStatus::timeout, 0};
+            const auto next = board_.nextReportUs(identity_);
+            const std::uint64_t until = next ? std::clamp(*next, now + 1, deadline) : deadline;
+            clock_.sleepUs(until - now);
         }
-        if (!report) return {HidStatus::timeout, 0};
-        const bool numbered = BoardModel::numbered(identity_);
-        return ReadKeepingReportId(numbered, buffer, [&](std::uint8_t* data, std::size_t size) {
-            // As hidapi does: an unnumbered report arrives without its id.
-            const std::size_t skip = numbered ? 0 : 1;
-            const std::size_t n = std::min(size, report->size() - skip);
-            std::copy_n(report->begin() + static_cast<std::ptrdiff_t>(skip), n, data);
-            return static_cast<int>(n);
-        });
     }
 
     std::uint32_t lastError() const override { return lastError_; }
 
 private:
+    // As hidapi hands them over: an unnumbered report arrives without its id, and the
+    // buffers keep byte 0 for the id, 0 here.
+    HidReadResult copyOut(const Report& report, std::span<std::uint8_t> buffer) const {
+        if (buffer.empty()) return {HidStatus::failed, 0};
+        const std::size_t n = std::min(buffer.size(), report.size());
+        std::copy_n(report.begin(), n, buffer.begin());
+        if (!BoardModel::numbered(identity_)) buffer[0] = 0;
+        return {HidStatus::ok, n};
+    }
     bool attached() {
         return board_.isPresent(identity_) && board_.generation(identity_) == generation_;
     }
@@ -75,8 +86,10 @@ private:
     }
 
     BoardModel& board_;
+    InputQueues& queues_;
     Identity identity_;
     std::uint64_t generation_;
+    InputQueues::Handle handle_;
     Clock& clock_;
     std::uint32_t frameUs_;
     std::uint32_t lastError_ = 0;
@@ -94,7 +107,10 @@ public:
 }  // namespace
 
 SimHidBackend::SimHidBackend(BoardModel* board, Clock& clock, std::uint32_t frameUs)
-    : board_(board), clock_(clock), frameUs_(frameUs) {}
+    : board_(board),
+      clock_(clock),
+      frameUs_(frameUs),
+      queues_(board != nullptr ? std::make_unique<InputQueues>(*board) : nullptr) {}
 
 std::vector<HidDeviceInfo> SimHidBackend::enumerate() {
     ++enumerations_;
@@ -106,7 +122,8 @@ std::vector<HidDeviceInfo> SimHidBackend::enumerate() {
     for (Identity identity : kIdentities) {
         if (!board_->isPresent(identity)) continue;
         const VidPid ids = board_->ids(identity);
-        listed.push_back({PathOf(identity), ids.vendorId, ids.productId});
+        listed.push_back(
+            {PathOf(identity, board_->generation(identity)), ids.vendorId, ids.productId});
     }
     return listed;
 }
@@ -120,8 +137,9 @@ HidOpenResult SimHidBackend::open(const HidDeviceInfo& info) {
     }
     if (board_ != nullptr) {
         for (Identity identity : kIdentities) {
-            if (info.path == PathOf(identity) && board_->isPresent(identity)) {
-                return {std::make_unique<SimDevice>(*board_, identity, clock_, frameUs_),
+            if (board_->isPresent(identity) &&
+                info.path == PathOf(identity, board_->generation(identity))) {
+                return {std::make_unique<SimDevice>(*board_, *queues_, identity, clock_, frameUs_),
                         HidOpenError::none};
             }
         }

@@ -62,11 +62,8 @@ VirtualHidDescription DescriptionFor(const BoardModel& board, Identity identity)
             DescriptorFor(LayoutOf(identity))};
 }
 
-UhidPresenter::UhidPresenter(BoardModel& board, Factory factory, std::uint32_t pollIntervalUs)
-    : board_(board),
-      factory_(std::move(factory)),
-      pollIntervalUs_(pollIntervalUs),
-      lastActivityUs_(board.clock().nowUs()) {}
+UhidPresenter::UhidPresenter(BoardModel& board, Factory factory)
+    : board_(board), factory_(std::move(factory)), lastActivityUs_(board.clock().nowUs()) {}
 
 bool UhidPresenter::step(std::string& error) {
     for (Identity identity : kIdentities) {
@@ -98,7 +95,6 @@ bool UhidPresenter::follow(Identity identity, Slot& slot, std::string& error) {
 }
 
 void UhidPresenter::takeEvents(Identity identity, Slot& slot) {
-    const WireLayout& layout = LayoutOf(identity);
     while (auto event = slot.device->nextEvent()) {
         switch (event->kind) {
             case VirtualHidEvent::Kind::opened:
@@ -109,39 +105,35 @@ void UhidPresenter::takeEvents(Identity identity, Slot& slot) {
                 break;
             case VirtualHidEvent::Kind::other:
                 continue;
-            case VirtualHidEvent::Kind::output: {
+            case VirtualHidEvent::Kind::output:
                 // The host writes the report id first also where the reports carry none
-                // (id 0); that byte never goes on the wire, so the model takes it as the id.
-                const std::vector<std::uint8_t>& report = event->data;
-                const std::size_t wanted = layout.outputSize + (layout.numbered ? 0 : 1);
-                if (report.size() != wanted || report[0] != layout.outputId) {
-                    notes_.push_back(std::string(IdentityName(identity)) +
-                                     ": dropped an output report of " +
-                                     std::to_string(report.size()) + " bytes");
-                    break;
-                }
-                board_.write(identity, report);
+                // (id 0): the model checks the report as the host wrote it.
+                board_.write(identity, event->data);
                 break;
-            }
         }
         lastActivityUs_ = board_.clock().nowUs();
     }
 }
 
-// The host polls an open device once per interval; the model answers when it has
-// something to send.
+// Whatever the board sends goes on the wire while the host has the device open, and is
+// lost otherwise. The kernel's queue is out of sight: a report handed to it counts as
+// read.
 void UhidPresenter::sendDueInput(Identity identity, Slot& slot) {
-    const std::uint64_t now = board_.clock().nowUs();
-    if (!slot.open || now - slot.lastInputUs < pollIntervalUs_) return;
-    const auto report = board_.read(identity);
-    if (!report || report->empty()) return;
-    slot.lastInputUs = now;
     const WireLayout& layout = LayoutOf(identity);
-    const std::span<const std::uint8_t> wire =
-        layout.numbered ? std::span(*report) : std::span(*report).subspan(1);
-    if (!slot.device->sendInput(wire)) {
-        notes_.push_back(std::string(IdentityName(identity)) + ": an input report was refused");
-    }
+    std::vector<std::uint64_t> sent;
+    board_.sendReports(identity, [&](const Report& report, std::uint64_t serial) -> std::size_t {
+        if (!slot.open || report.empty()) return 0;
+        const std::span<const std::uint8_t> wire =
+            layout.numbered ? std::span(report) : std::span(report).subspan(1);
+        if (!slot.device->sendInput(wire)) {
+            notes_.push_back(std::string(IdentityName(identity)) + ": an input report was refused");
+            return 0;
+        }
+        sent.push_back(serial);
+        return 1;
+    });
+    for (std::uint64_t serial : sent)
+        board_.consumed(identity, serial, true);
 }
 
 std::vector<int> UhidPresenter::pollFds() const {
@@ -161,6 +153,10 @@ bool UhidPresenter::idleForUs(std::uint64_t us) {
 }
 
 std::vector<std::string> UhidPresenter::takeNotes() {
+    for (const Violation& violation : board_.takeViolations()) {
+        notes_.push_back("VIOLATION " + DescribeViolation(violation));
+        ++violations_;
+    }
     return std::exchange(notes_, {});
 }
 

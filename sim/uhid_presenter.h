@@ -22,11 +22,11 @@ class UhidPresenter {
 public:
     using Factory = std::function<std::unique_ptr<VirtualHidDevice>(const VirtualHidDescription&,
                                                                     std::string&)>;
-    // A full-speed interrupt endpoint is polled once per 1 ms frame.
+    // A full-speed interrupt endpoint is polled once per 1 ms frame: the longest a turn
+    // should wait for the host.
     static constexpr std::uint32_t kPollIntervalUs = 1000;
 
-    UhidPresenter(BoardModel& board, Factory factory,
-                  std::uint32_t pollIntervalUs = kPollIntervalUs);
+    UhidPresenter(BoardModel& board, Factory factory);
 
     // One turn: devices follow the model's presence, the host's output reports go to the
     // model, and a due input report goes to each device that the host has open. False
@@ -37,15 +37,17 @@ public:
     std::vector<int> pollFds() const;
     // No device is open and nothing has come from the host for this long.
     bool idleForUs(std::uint64_t us);
-    // Lines that tell what happened (arrivals, departures, dropped reports), taken once.
+    // Lines that tell what happened (arrivals, departures, the host's protocol
+    // violations), taken once.
     std::vector<std::string> takeNotes();
+    // The host's protocol violations so far.
+    std::size_t violations() const { return violations_; }
 
 private:
     struct Slot {
         std::unique_ptr<VirtualHidDevice> device;
         std::uint64_t generation = 0;
         bool open = false;
-        std::uint64_t lastInputUs = 0;
     };
 
     bool follow(Identity identity, Slot& slot, std::string& error);
@@ -54,10 +56,10 @@ private:
 
     BoardModel& board_;
     Factory factory_;
-    std::uint32_t pollIntervalUs_;
     std::array<Slot, kIdentities.size()> slots_{};
     std::uint64_t lastActivityUs_;
     std::vector<std::string> notes_;
+    std::size_t violations_ = 0;
 };
 
 }  // namespace quorvix::sim

@@ -9,7 +9,7 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev fonts-liberation xvfb xauth
     python3 python3-pyftpdlib python3-openssl
-    binutils clang-14 libclang-rt-14-dev clang-format clang-tidy
+    binutils srecord clang-14 libclang-rt-14-dev clang-format clang-tidy
     qemu-system-x86 busybox-static cpio
     tshark
     g++-mingw-w64-x86-64 wine64 imagemagick

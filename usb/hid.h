@@ -3,7 +3,6 @@
 // also for devices without numbered reports (id 0).
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,17 +36,6 @@ public:
     // and the user; empty when nothing was assumed or it has been told before.
     virtual std::string_view notice() const { return {}; }
 };
-
-// One read into buffer; what the report did not fill is cleared, so that no byte of an
-// earlier report passes for part of a short one.
-inline HidReadResult ReadReport(HidDevice& device, std::span<std::uint8_t> buffer,
-                                std::uint32_t timeoutMs) {
-    HidReadResult got = device.read(buffer, timeoutMs);
-    if (got.status != HidStatus::ok) got.bytes = 0;
-    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(std::min(got.bytes, buffer.size())),
-              buffer.end(), std::uint8_t{0});
-    return got;
-}
 
 struct HidDeviceInfo {
     std::string path;

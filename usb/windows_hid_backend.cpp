@@ -15,6 +15,7 @@ extern "C" {
 
 #include "core/windows_text.h"
 #include "usb/system_hid.h"
+#include "usb/windows_hid_device.h"
 
 namespace quorvix {
 
@@ -35,12 +36,6 @@ UniqueHandle OpenPath(const std::wstring& path, DWORD access, DWORD flags) {
                                 OPEN_EXISTING, flags, nullptr);
     return UniqueHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
 }
-
-// Windows wants every report transfer to be exactly the device's report length.
-struct ReportLengths {
-    std::size_t input = 0;
-    std::size_t output = 0;
-};
 
 ReportLengths ReadReportLengths(HANDLE device) {
     PHIDP_PREPARSED_DATA preparsed = nullptr;
@@ -186,15 +181,21 @@ public:
             const bool refused = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
             return {nullptr, refused ? HidOpenError::permissionDenied : HidOpenError::failed};
         }
-        UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        if (!event) return {nullptr, HidOpenError::failed};
         const ReportLengths lengths = ReadReportLengths(handle.get());
-        return {std::make_unique<WindowsHidDevice>(std::move(handle), std::move(event), lengths),
-                HidOpenError::none};
+        auto device = MakeWindowsHidDevice(handle.release(), lengths);
+        if (!device) return {nullptr, HidOpenError::failed};
+        return {std::move(device), HidOpenError::none};
     }
 };
 
 }  // namespace
+
+std::unique_ptr<HidDevice> MakeWindowsHidDevice(HANDLE handle, ReportLengths lengths) {
+    UniqueHandle owned(handle);
+    UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event) return nullptr;
+    return std::make_unique<WindowsHidDevice>(std::move(owned), std::move(event), lengths);
+}
 
 std::unique_ptr<HidBackend> MakeSystemHidBackend() {
     return std::make_unique<WindowsHidBackend>();

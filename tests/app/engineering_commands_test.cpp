@@ -59,7 +59,7 @@ TEST(EngineeringCommands, EachSingleCommandReachesItsOperation) {
         {1, "none", alerted("NOTICE (sb)", "VIDPID (0c12,1cf?) Not Found.")},
         {2, "none", [](const WizardRig& w) { return w.window.ended; }},
         {8, "none", alerted("ERROR (sa)", "VIDPID_P3P4 not found, no status")},
-        {9, "none", alerted("ERROR (qb)", "VIDPID_P3P4 not found, no status")},
+        {9, "none", alerted("ERROR (qb)", "VIDPID (0c12,1cf?) NOT FOUND")},
         {10, "none", alerted("ERROR (qa)", "LDROM NOT FOUND")},
         {11, "none", alerted("ERROR (K10)", "aCodeDevice = NULL")},
         {14, "none", alerted("ERROR (x1q4220)", "X1_UPGB_VIDPID not found")},

@@ -3,12 +3,14 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "board/b_transfer.h"
 #include "board/board_command.h"
 #include "board/update_b.h"
+#include "diag/diag.h"
 #include "firmware/catalogue.h"
 #include "firmware/hex_image.h"
 #include "tests/board/scripted_board.h"
@@ -128,18 +130,47 @@ TEST(UpdateBTransfer, AWholeImageIsTakenBurntAndConfirmed) {
     }
 }
 
+// The board reports every millisecond and each transfer waits for its frame, so reports
+// pile up between the host's commands: none of them may pass for an answer.
+TEST(UpdateBTransfer, ReadsNoReportThatTheBoardSentBeforeItsCommand) {
+    Rig rig("app");
+    sim::SimHidBackend framed(rig.board.get(), rig.clock, 1000);
+    Context ctx(rig.host, rig.clock, framed);
+    OpenLog(ctx, (rig.dir() / "framed.htm").string());
+    EXPECT_EQ(Transfer(ctx, Image(512)), 1);
+    EXPECT_EQ(framed.staleReads(), 0u);
+    ctx.logFile.close();
+    std::ifstream file(rig.dir() / "framed.htm");
+    const std::string log{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_EQ(Count(log, "but it's not status"), 0u);
+    EXPECT_NE(log.find(" P3P4 wait d0, X1 also wait d0\n(Status) bit7_ 11010000 _bit0\n"),
+              std::string::npos);
+}
+
 TEST(UpdateBTransfer, TheBoardsFaultsAtTheEndFailTheTransfer) {
+    const std::string unconfirmed =
+        "ERROR (UpdateB)|CheckStatus(): no 0xD0, the burn of the B code is not confirmed";
     struct Case {
         const char* fault;
         Names alerts;
         const char* logLine;
+        bool burnSent;
+        std::int32_t screen;
     };
     const Case cases[] = {
-        {"refuse", {"ERROR (UpdateB)|STATUS = NOT READY"}, ""},
+        {"refuse",
+         {"ERROR (UpdateB)|STATUS = NOT READY"},
+         " P3P4 wait C4, X1 wait C4 too\n",
+         false,
+         19},
         {"no-c4",
          {"ERROR (UpdateB)|STATUS = NOT READY (no 0xC4: the board did not take the image)"},
-         " No 0xc4 in 1000 status reports, give up\n"},
-        {"no-d0", {}, " Too many lost status happend when waiting 0xd0\n"},
+         " No 0xc4 in 1000 status reports, give up\n",
+         false,
+         19},
+        {"no-d0", {unconfirmed}, " Too many lost status happend when waiting 0xd0\n", true, -1},
+        // Silent past the wait's bound: the time-outs end it as the reports would.
+        {"quiet-burn@170000", {unconfirmed}, " Status read: no report within 5000 ms\n", true, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -147,7 +178,22 @@ TEST(UpdateBTransfer, TheBoardsFaultsAtTheEndFailTheTransfer) {
         EXPECT_EQ(Transfer(*rig.ctx, Image(512)), 0);
         EXPECT_EQ(Alerts(rig.host), c.alerts);
         EXPECT_NE(rig.logText().find(c.logLine), std::string::npos);
+        const Names received = testing::Received(*rig.board);
+        EXPECT_EQ(received.back() == "application: burn B", c.burnSent);
+        EXPECT_EQ(rig.ctx->STATUS_OF_PNG, c.screen);
     }
+}
+
+// Writing the chip may keep the board silent for longer than a read waits: the wait for
+// 0xD0 reads on until its own bound.
+TEST(UpdateBTransfer, ABoardSilentWhileItBurnsIsWaitedFor) {
+    Rig rig(AppWith({"quiet-burn@8000"}));
+    EXPECT_EQ(Transfer(*rig.ctx, Image(512)), 1);
+    EXPECT_TRUE(rig.host.alerts.empty());
+    const std::string log = rig.logText();
+    EXPECT_NE(log.find(" P3P4 wait d0, X1 also wait d0\n Status read: no report within 5000 ms\n"
+                       "(Status) bit7_ 11010000 _bit0\n"),
+              std::string::npos);
 }
 
 TEST(UpdateBTransfer, HundredLostStatusesAreToleratedTheNextOneRewrites) {
@@ -239,7 +285,10 @@ struct EndScript {
 
 TEST(UpdateBFinish, WaitsForC4ThenAtMost301ReportsForD0) {
     const ScriptedBoard::Read c4{HidStatus::ok, StatusReportOf(0xC4)};
-    const ScriptedBoard::Read refusal{HidStatus::ok, {0x01, 0x01, 0x03, 0x00, 0xC0}};
+    Report refusalReport = StatusReportOf(0xC0);
+    refusalReport[1] = 0x01;
+    refusalReport[2] = 0x03;
+    const ScriptedBoard::Read refusal{HidStatus::ok, refusalReport};
     const ScriptedBoard::Read failed{HidStatus::failed, {}};
     const auto d0At = [](int at) {
         return [at](int n) {
@@ -256,7 +305,11 @@ TEST(UpdateBFinish, WaitsForC4ThenAtMost301ReportsForD0) {
     const Case cases[] = {
         {"0xD0 first", {c4, d0At(1)}, 1, {}, 2},
         {"0xD0 on the 301st", {c4, d0At(301)}, 1, {}, 302},
-        {"no 0xD0 in 301", {c4, d0At(302)}, 0, {}, 303},
+        {"no 0xD0 in 301",
+         {c4, d0At(302)},
+         0,
+         {"ERROR (UpdateB)|CheckStatus(): no 0xD0, the burn of the B code is not confirmed"},
+         303},
         {"refused before burn", {refusal, d0At(1)}, 0, {"ERROR (UpdateB)|STATUS = NOT READY"}, 1},
         {"read fails before burn", {failed, d0At(1)}, 0, {"ERROR (UpdateB)|STATUS = NOT READY"}, 1},
         {"refused after burn",
@@ -346,9 +399,14 @@ TEST(UpdateB, AFileIsCheckedBeforeTheBoardIsOpened) {
     };
     std::string bad = HexText(Image(512));
     bad[bad.find("\r\n:10") + 20] ^= 1;  // a wrong record checksum
+    // Eight more bytes after the last whole record: the transfer would skip them.
+    std::string shortLast = HexText(Image(1));
+    shortLast.insert(shortLast.rfind(":00000001FF"), ":080010000001020304050607CC\r\n");
     const Case cases[] = {
         {"missing", std::nullopt, 0, "ERROR (UpdateB)"},
         {"bad checksum", bad, 0, "ERROR (image)"},
+        {"a short last record", shortLast, 0, "ERROR (image)"},
+        {"more than the B chip holds", HexText(Image(513)), 0, "ERROR (image)"},
         {"good", HexText(Image(512)), 1, ""},
     };
     for (const Case& c : cases) {

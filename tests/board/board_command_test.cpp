@@ -86,6 +86,22 @@ TEST(StatusClass, OnlyTheTopBitsOneOneZeroAreReady) {
     }
 }
 
+// A read shorter than a report would leave an older report's status byte in the buffer:
+// it is no report, and the wait reads on.
+TEST(StatusClass, AShortReadIsNoReport) {
+    testing::ScriptedRig rig;
+    rig.ctx.StatusReport.fill(0);
+    rig.ctx.StatusReport[4] = 0xC0;  // what the buffer held before
+    rig.board.queued.push_back({0x01, 0x00, 0x00});
+    rig.board.queued.push_back(testing::StatusReportOf(0xC4));
+    rig.board.idle = [](testing::ScriptedBoard&) {
+        return testing::ScriptedBoard::Read{HidStatus::ok, testing::StatusReportOf(0x80)};
+    };
+    EXPECT_TRUE(OpenBoardAndAwaitReady(rig.ctx, "t"));
+    EXPECT_EQ(rig.board.reads, 2);
+    EXPECT_EQ(rig.ctx.StatusReport[4], 0xC4);
+}
+
 TEST(StatusClass, AnAbsentBoardOrAFailedReadEndsTheWait) {
     struct Case {
         const char* name;
@@ -94,7 +110,7 @@ TEST(StatusClass, AnAbsentBoardOrAFailedReadEndsTheWait) {
         std::string text;
     };
     const Case cases[] = {
-        {"absent", false, HidStatus::ok, "VIDPID_P3P4 not found, no status"},
+        {"absent", false, HidStatus::ok, "VIDPID (0c12,1cf?) NOT FOUND"},
         {"read fails", true, HidStatus::failed, "status read failed (Err:0x1f)"},
         {"no report", true, HidStatus::timeout, "no status report within 5000 ms"},
     };

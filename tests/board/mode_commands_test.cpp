@@ -122,7 +122,8 @@ TEST(QuitB, SendsQuit42ThenQuit20ATenthOfASecondLater) {
     rig.ctx->quietAlerts = 0;
     EXPECT_EQ(QuitB(*rig.ctx), 1);
     EXPECT_EQ(Received(*rig.board), (Names{"application: quit 42", "application: quit 20"}));
-    EXPECT_EQ(rig.clock.sleptUs(), 100'000u);
+    const auto& received = rig.board->app().received();
+    EXPECT_EQ(received[1].atUs - received[0].atUs, 100'000u);
     EXPECT_TRUE(Holds(rig.logText(), " Sended (Quit42) (Quit20)\n"));
     EXPECT_EQ(Alerts(rig.host), Names{"sended (no confirm)|sended (Quit42) (Quit20)"});
 }
@@ -209,7 +210,8 @@ TEST(DeviceInfo, ShowsTheSimulatedStatusReport) {
     Rig rig("app");
     rig.ctx->quietAlerts = 0;
     EXPECT_EQ(DeviceInfo(*rig.ctx), 1);
-    std::string text = "\x01   \xC0" + std::string(58, ' ');
+    // The first report after the product code: the board is busy with it.
+    std::string text = "\x01   \x80" + std::string(58, ' ');
     EXPECT_EQ(Alerts(rig.host), Names{"Device Info (no EP0)|" + text});
 }
 
@@ -263,7 +265,8 @@ TEST(QuitA, SendsTheBootLoaderBackAndQuitsTheBoardSideUnlessTheWizardEndsIt) {
         EXPECT_EQ(Holds(rig.logText(), " RunApRom(), send CMD_GET_VERSION"), ranApRom);
         EXPECT_EQ(rig.board->isPresent(Identity::ldrom), false);
         if (c.received.empty()) {
-            EXPECT_EQ(rig.clock.sleptUs(), 0u);  // no search for the application
+            // No search for the application, which would sleep a second per attempt.
+            EXPECT_LT(rig.clock.sleptUs(), kStartBRetryMs * 1000u);
         }
     }
 }

@@ -69,7 +69,10 @@ private:
             if (board_.onWrite) board_.onWrite(board_, board_.writes.back());
             return true;
         }
-        HidReadResult read(std::span<std::uint8_t> buffer, std::uint32_t /*timeoutMs*/) override {
+        HidReadResult read(std::span<std::uint8_t> buffer, std::uint32_t timeoutMs) override {
+            // The script's reports answer commands: none is queued for a read that does
+            // not wait.
+            if (timeoutMs == 0) return {HidStatus::timeout, 0};
             ++board_.reads;
             Read next{HidStatus::ok, {}};
             if (board_.queued.empty()) {

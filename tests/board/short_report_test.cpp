@@ -21,22 +21,6 @@ ScriptedBoard::Read Ok(Report report) {
     return {HidStatus::ok, std::move(report)};
 }
 
-TEST(ShortReport, ReadReportClearsWhatTheReportDidNotFill) {
-    ScriptedRig rig;
-    rig.board.queued = {{0x01, 0x02, 0x03}};
-    auto device = rig.board.open({}).device;
-    std::array<std::uint8_t, 8> buffer{};
-    buffer.fill(0xEE);
-
-    const HidReadResult got = ReadReport(*device, buffer, 10);
-    EXPECT_EQ(got.bytes, 3U);
-    EXPECT_EQ(buffer, (std::array<std::uint8_t, 8>{0x01, 0x02, 0x03, 0, 0, 0, 0, 0}));
-
-    buffer.fill(0xEE);
-    EXPECT_EQ(ReadReport(*device, buffer, 10).status, HidStatus::timeout);
-    EXPECT_EQ(buffer, (std::array<std::uint8_t, 8>{}));
-}
-
 // An earlier ready status must not make a short report ready.
 TEST(ShortReport, AStatusByteBeyondTheReportIsNotTheBoards) {
     ScriptedRig rig;
@@ -50,7 +34,8 @@ TEST(ShortReport, AStatusByteBeyondTheReportIsNotTheBoards) {
     EXPECT_EQ(rig.host.alerts[0].title, "ERROR (qb)");
 }
 
-// The record ends in zeros, so a cut echo cleared to its length would match the line.
+// The record ends in zeros, so a cut echo cleared to its length would match the line:
+// a board that sends only cut echoes has sent no echo at all.
 TEST(ShortReport, ACutEchoIsNotTheEcho) {
     ScriptedRig rig;
     rig.board.ids = X1_UPGB_VIDPID;
@@ -63,7 +48,7 @@ TEST(ShortReport, ACutEchoIsNotTheEcho) {
     BTransfer transfer;
     EXPECT_EQ(SendBRecord(rig.ctx, transfer, 0x0120, data), 0);
     ASSERT_FALSE(rig.host.alerts.empty());
-    EXPECT_EQ(rig.host.alerts.back().text, "Too many lost-Status (when ckSum)");
+    EXPECT_EQ(rig.host.alerts.back().text, "Readfile = time-out, no report within 5000 ms");
 }
 
 TEST(ShortReport, AShortBootLoaderReplyIsNoReply) {

@@ -76,6 +76,11 @@ run update-b-lost 0 "$tool" --sim=app --sim-fault=lost-status@3 --sim-fault=bad-
 run update-b-missing 1 "$tool" --sim=app update-b --image nowhere.hex &&
     holds update-b-missing stderr 'ERROR (UpdateB): Open file = fail' && pass
 
+# The board writes its chip in silence for longer than a read waits.
+run update-b-quiet-burn 0 "$tool" --sim=app --sim-fault=quiet-burn@8000 update-b &&
+    holds update-b-quiet-burn log.htm ' Status read: no report within 5000 ms\n' &&
+    holds update-b-quiet-burn log.htm '(Status) bit7_ 11010000 _bit0\n' && pass
+
 run update-b-refused 1 "$tool" --sim=app --sim-fault=refuse update-b &&
     holds update-b-refused stderr 'ERROR (UpdateB): STATUS = NOT READY' && pass
 
@@ -91,6 +96,14 @@ run start-a-late 1 "$tool" --sim=app --sim-fault=ldrom-delay@31000 start-a &&
 
 run quit-a 0 "$tool" --sim=ldrom quit-a &&
     holds quit-a log.htm ' RunApRom(), send CMD_GET_VERSION' && pass
+# A boot loader that takes CMD_RUN_APROM and stays: only its leaving confirms the command.
+run quit-a-stuck 1 "$tool" --sim=ldrom --sim-fault=stuck-ldrom quit-a &&
+    holds quit-a-stuck stderr 'ERROR (RunApRom): The boot loader did not start the application' &&
+    pass
+# The version request goes unanswered, so CMD_RUN_APROM carries number 1 as designed: the
+# board leaves all the same, but the run fails on the board's protocol violation.
+run quit-a-violation 1 "$tool" --sim=ldrom --sim-fault=no-reply@1 quit-a &&
+    holds quit-a-violation stderr 'VIOLATION ldrom: packet number 1, expected 3' && pass
 run quit-a-no-ldrom 1 "$tool" --sim=app quit-a &&
     holds quit-a-no-ldrom stderr 'ERROR (qa): LDROM NOT FOUND' && pass
 

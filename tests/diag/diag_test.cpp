@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "diag/diag.h"
@@ -77,6 +79,24 @@ TEST(Log, AFolderThatRefusesTheLogGivesOneNoticeAndTheProgramGoesOn) {
     WriteLog(*rig.ctx, "goes nowhere\n");
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
+
+#if !defined(_WIN32)
+TEST(Log, ALinkInTheLogsPlaceIsNotFollowed) {
+    Rig rig;
+    const auto target = rig.dir() / "precious.txt";
+    std::ofstream(target) << "keep me\n";
+    const auto link = rig.dir() / "log.htm.link";
+    std::filesystem::create_symlink(target, link);
+    OpenLog(*rig.ctx, link.string());
+    ASSERT_EQ(rig.host.alerts.size(), 1u);
+    EXPECT_EQ(rig.host.alerts[0].title, "NOTICE (log)");
+    WriteLog(*rig.ctx, "goes nowhere\n");
+    rig.ctx->logFile.close();
+    std::ifstream file(target);
+    const std::string text{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_EQ(text, "keep me\n");
+}
+#endif
 
 TEST(FormatLog, CutsALongTextAt255CharactersAndTerminatesIt) {
     LogBuffer buffer;

@@ -62,7 +62,8 @@ running() {
     [ -n "$state" ] && [ "$state" != Z ]
 }
 
-# end: the board leaves the bus and writes its dumps, within 5 s.
+# end [violation]: the board leaves the bus and writes its dumps, within 5 s; a report of
+# the host's that broke the board's protocol fails the case, unless one was the point.
 end() {
     kill -TERM "$sim_pid" 2>/dev/null
     tries=100
@@ -76,6 +77,19 @@ end() {
         sleep 0.05
     done
     wait "$sim_pid"
+    sim_status=$?
+    if [ "${1:-}" = violation ]; then
+        [ "$sim_status" -eq 1 ] || fail "the board exited with $sim_status after a violation"
+    elif grep -q '^quorvix-board-sim: VIOLATION' board.out; then
+        fail "the board saw the host break its protocol"
+    fi
+}
+
+# hidraw VID PID: the hidraw node with these ids (upper-case hexadecimal).
+hidraw() {
+    uevent=$(grep -ls "HID_ID=0003:0000$1:0000$2" /sys/class/hidraw/*/device/uevent | head -1)
+    node=${uevent%/device/uevent}
+    echo "/dev/${node##*/}"
 }
 
 # tool STATUS LIMIT_SECONDS ARGUMENTS...: runs quorvix-update; the exit status must be
@@ -187,11 +201,12 @@ begin x1-cmd30 x1 0C12 1CF7 && tool 0 60 x1-cmd30 &&
 end
 
 # One raw report of the application interface, numbered: the id 0x01 comes first and the
-# status byte is byte 4 (the alert shows zero bytes as blanks).
+# status byte is byte 4 (the alert shows zero bytes as blanks): ready, or busy with the
+# product code that came just before.
 begin device-info app 045E 02D1 && tool 0 60 device-info &&
     holds stderr "Device Info (no EP0): " &&
-    { od -An -tx1 stderr | tr -d ' \n' | grep -q '3a2001202020c0' ||
-        fail "the report does not read 01 00 00 00 c0"; } && pass
+    { od -An -tx1 stderr | tr -d ' \n' | grep -Eq '3a2001202020(c0|80)' ||
+        fail "the report does not read 01 00 00 00 c0 or 80"; } && pass
 end
 
 # The board's application restarts into its boot loader: the application interface
@@ -201,14 +216,35 @@ begin start-a app 045E 02D1 && tool 0 60 start-a &&
     pass
 end
 
-# The B-code update through the application interface's numbered reports, and a board
-# that refuses the burn.
-begin update-b app 045E 02D1 && tool 0 300 update-b && pass
+# The B-code update through the application interface's numbered reports, from a board
+# that reports every millisecond. What was queued before a command is dropped, so 0xD0
+# is the first status after burn B; a status the board sent while the command was on its
+# way can still come before the echo (the note counts them). Then a board that refuses
+# the burn.
+begin update-b app 045E 02D1 && tool 0 300 update-b &&
+    echo "E2E NOTE update-b: $elapsed s, $(grep -c "but it's not status" log.htm) reports read in place of an echo," \
+        "$(tr -d '\r' <log.htm | awk '/wait d0/ { after = 1; next } after && /\(Status\)/ { n++ }
+            END { print n + 0 }') statuses read after burn B" &&
+    { tr -d '\r' <log.htm | grep -A1 '^ P3P4 wait d0' | grep -q '11010000' ||
+        fail "the first status after burn B is not 0xd0"; } && pass
 end
 dump bflash.bin
 
 begin update-b-refuse app 045E 02D1 --sim-fault=refuse && tool 1 300 update-b &&
     holds stderr "ERROR (UpdateB): STATUS = NOT READY" && pass
+end
+
+# A host that breaks the protocol: quit 0x42 with a wrong sum, written straight to the
+# hidraw node. The board names the frame and the rule and exits 1.
+begin violation app 045E 02D1 && elapsed=0 &&
+    printf '\005\004\001\102\115\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000' \
+        >"$(hidraw 045E 02D1)" && sleep 0.5 &&
+    holds board.out "VIOLATION application: sum 004d in bytes 4-5, not 004c" && pass
+end violation
+
+# A boot loader that stays on the bus after CMD_RUN_APROM: no success without its leaving.
+begin quit-a-stuck ldrom 0416 A316 --sim-fault=stuck-ldrom && tool 1 60 quit-a &&
+    holds stderr "ERROR (RunApRom)" && within 20 && pass
 end
 
 echo "E2E FINISHED after $(cut -d' ' -f1 /proc/uptime) s"

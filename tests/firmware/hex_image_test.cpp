@@ -60,8 +60,24 @@ const std::string kFull0 = Rec(0x0000, 0, Bytes(0x00, 16));
 const std::string kFull1 = Rec(0x0010, 0, Bytes(0x10, 16));
 const std::string kFull2 = Rec(0x0020, 0, Bytes(0x20, 16));
 
+// 64 KB of data records, an address record for the next segment and one more record.
+Case NextSegment(const char* name, const std::string& addressRecord) {
+    Case c{name, kExtendedAddress, ""};
+    for (unsigned i = 0; i < 4096; ++i) {
+        c.text += Rec(static_cast<std::uint16_t>(16 * i), 0, Bytes(0x00, 16));
+        c.image += Bytes(0x00, 16);
+    }
+    c.text += addressRecord + Rec(0, 0, Bytes(0x40, 16)) + kEndOfFile;
+    c.image += Bytes(0x40, 16);
+    return c;
+}
+
 std::vector<Case> Cases() {
     return {
+        NextSegment("an extended linear address record for the next 64 KB goes on",
+                    ":020000040001F9\r\n"),
+        NextSegment("an extended segment address record for the next 64 KB goes on",
+                    ":020000021000EC\r\n"),
         {"16-byte records stop at the start address record",
          kExtendedAddress + kFull0 + kFull1 + kStart171 + kFull2 + kEndOfFile, Bytes(0x00, 32)},
         {"16-byte records stop at the end-of-file record without a start record",

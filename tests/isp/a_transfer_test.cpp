@@ -125,8 +125,10 @@ TEST(SendImageA, SplitsEveryImageSizeIntoTheRightPackets) {
         EXPECT_EQ(t.rig.board->aprom, image);
         EXPECT_EQ(t.ctx().dataTotalLen, static_cast<std::int32_t>(c.size));
         EXPECT_EQ(t.ctx().packNo, 2);
-        // Only the pause after the first packet and the one after the final check.
-        EXPECT_EQ(t.rig.clock.sleptUs(), 10'000u);
+        // Only the pause after the first packet and the one after the final check, and the
+        // wait for each reply.
+        const std::uint64_t packets = c.continuations + 3;
+        EXPECT_EQ(t.rig.clock.sleptUs(), 10'000u + packets * t.rig.board->config().replyDelayUs);
 
         ASSERT_EQ(t.tap.written.size(), c.continuations + 3);
         const Report& first = t.tap.written[1];

@@ -96,6 +96,17 @@ sed '5s/^:10/:11/' "$work/A.hex" >"$work/broken.hex"
 run user-file-broken 1 "$tool" --sim=ldrom update-a --image ../broken.hex --checksum 0xaf25 &&
     holds user-file-broken stderr "ERROR (image)" &&
     lacks user-file-broken log.htm "OpenDeviceUsb" && pass
+# A standard HEX file beyond 64 KB as srec_cat writes it: records of 32 bytes and an
+# extended linear address record for the second segment.
+head -c 70008 /dev/urandom >"$work/big.bin"
+srec_cat "$work/big.bin" -binary -o "$work/big.hex" -intel
+big_sum=$(od -An -v -tu1 "$work/big.bin" | awk '{ for (i = 1; i <= NF; i++) s += $i }
+    END { printf "0x%04x", s % 65536 }')
+run srec-cat-70k 0 "$tool" --sim=ldrom --sim-dump d update-a --image ../big.hex --checksum "$big_sum" &&
+    occurs srec-cat-70k log.htm "(IDX65535)" 1 &&
+    holds srec-cat-70k log.htm "<h1>Final-ckSum $big_sum SUCCESS</h1>" &&
+    same srec-cat-70k srec-cat-70k/d/aprom.bin big.bin && pass
+
 run image-without-checksum 2 "$tool" --sim=ldrom update-a --image ../A.hex && pass
 run checksum-not-hex 2 "$tool" --sim=ldrom update-a --image ../A.hex --checksum 0xag25 && pass
 run checksum-too-long 2 "$tool" --sim=ldrom update-a --image ../A.hex --checksum 0x1af25 && pass

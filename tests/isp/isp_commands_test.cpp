@@ -96,23 +96,21 @@ TEST(ReadPacketNumber, DropsOtherNumbersAndComparesOnlyTheLowSixteenBits) {
     EXPECT_TRUE(s.rig.host.alerts.empty());
 }
 
-TEST(ReadPacketNumber, RetriesAFailedReadAfterOneMillisecond) {
-    ScriptRig s;
-    s.device->script = {ScriptedDevice::Failed(), ScriptedDevice::Failed(),
-                        ScriptedDevice::Reply(4)};
-    ASSERT_EQ(READ_PKNO_FROM_FW(*s.rig.ctx, 4), 1);
-    EXPECT_EQ(s.rig.clock.sleptUs(), 2 * kFailedReadPauseMs * 1000);
-}
-
-TEST(ReadPacketNumber, GivesUpAtTheBoundWithAnAlertThatSaysWhy) {
+// A silent boot loader uses up the wait's bound; one whose handle fails has left the bus,
+// and the wait ends at once.
+TEST(ReadPacketNumber, GivesUpAtTheBoundOrAtAFailedReadWithAnAlertThatSaysWhy) {
     struct Case {
         HidStatus reads;
+        std::uint64_t elapsedMs;
         const char* text;
+        const char* logLine;
     };
     const Case cases[] = {
-        {HidStatus::timeout,
-         "No reply with packet number 05c2 from the boot loader within 5000 ms"},
-        {HidStatus::failed, "The boot loader has left the bus: no reply with packet number 05c2"},
+        {HidStatus::timeout, kReplyWaitMs,
+         "No reply with packet number 05c2 from the boot loader within 5000 ms",
+         " READ_PKNO_FROM_FW(05c2) Fail, no reply within 5000 ms\n"},
+        {HidStatus::failed, 0, "The boot loader has left the bus: no reply with packet number 05c2",
+         " READ_PKNO_FROM_FW(05c2) Fail, the boot loader has left the bus\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -120,14 +118,13 @@ TEST(ReadPacketNumber, GivesUpAtTheBoundWithAnAlertThatSaysWhy) {
         s.device->whenIdle = c.reads;
         s.device->script = {ScriptedDevice::Reply(0x05c1)};
         EXPECT_EQ(READ_PKNO_FROM_FW(*s.rig.ctx, 0x05c2), 0);
-        EXPECT_EQ(s.elapsedMs(), kReplyWaitMs);
+        EXPECT_EQ(s.elapsedMs(), c.elapsedMs);
         for (std::uint32_t timeout : s.device->timeouts)
             EXPECT_LE(timeout, kReportReadTimeoutMs);
         ASSERT_EQ(s.rig.host.alerts.size(), 1u);
         EXPECT_EQ(s.rig.host.alerts[0].title, "ERROR (READ_PKNO)");
         EXPECT_EQ(s.rig.host.alerts[0].text, c.text);
-        EXPECT_TRUE(
-            Holds(s.rig.logText(), " READ_PKNO_FROM_FW(05c2) Fail, no reply within 5000 ms\n"));
+        EXPECT_TRUE(Holds(s.rig.logText(), c.logLine));
     }
 }
 
@@ -235,6 +232,25 @@ TEST(RunApRom, AFailedVersionReadLeavesTheClearedReplyAndSendsNumberOne) {
     EXPECT_EQ(Bytes(t.tap.written[1], 1, 9),
               (std::vector<std::uint8_t>{0xAB, 0, 0, 0, 1, 0, 0, 0}));
     EXPECT_TRUE(Holds(t.rig.logText(), " RunApRom(), send CMD_GET_VERSION, packno=0\n"));
+    // The packet carries what the protocol does not expect, and the board says so.
+    const auto violations = t.rig.board->takeViolations();
+    ASSERT_EQ(violations.size(), 1u);
+    EXPECT_EQ(violations[0].rule, "packet number 1, expected 9");
+}
+
+// A reply that no one waited for is still queued on the handle: the version request must
+// not take it for its own answer.
+TEST(RunApRom, AReplyLeftInTheQueueIsNoAnswerToTheVersionRequest) {
+    TappedRig t;
+    t.ctx().aCodeDevice.store(OpenDeviceUsbForTest(t.ctx()));
+    StartIspPacket(t.ctx(), IspCommand::CMD_SYNC_PACKNO, 1);
+    PutLe32(&t.ctx().OutputReport[IspPacket::kSyncPackNo], 1);
+    ASSERT_TRUE(WriteIspPacket(t.ctx()));
+    t.rig.clock.advanceMs(1);  // its reply (number 2) has come
+    t.ctx().packNo = 7;
+    EXPECT_EQ(RunApRom(t.ctx()), 1);
+    EXPECT_TRUE(Holds(t.rig.logText(), " RunApRom(), send CMD_GET_VERSION, packno=8\n"));
+    EXPECT_EQ(Le32(&t.tap.written.back()[IspPacket::kPackNo]), 9u);
 }
 
 TEST(RunApRom, TakesAllThirtyTwoBitsOfTheVersionReplyAndCountsOnAsTheDeviceDoes) {

@@ -72,7 +72,8 @@ private:
 };
 
 // Answers reads from a script, one entry per read; once the script is empty every read
-// gives whenIdle. Reads and the time-outs asked for are kept.
+// gives whenIdle. Reads and the time-outs asked for are kept. The script's replies come
+// in answer to packets: a read that does not wait finds none queued.
 class ScriptedDevice final : public HidDevice {
 public:
     struct Answer {
@@ -93,6 +94,7 @@ public:
         return true;
     }
     HidReadResult read(std::span<std::uint8_t> buffer, std::uint32_t timeoutMs) override {
+        if (timeoutMs == 0) return {HidStatus::timeout, 0};
         ++reads;
         timeouts.push_back(timeoutMs);
         if (script.empty()) {

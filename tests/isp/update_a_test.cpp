@@ -98,7 +98,12 @@ TEST(UpdateA, AMissingOrBrokenDownloadIsRefusedBeforeTheDeviceIsOpened) {
         ASSERT_EQ(t.rig.host.alerts.size(), 1u);
         EXPECT_EQ(t.rig.host.alerts[0].title, c.title);
         if (!c.text) {
+            // The path as the platform writes it.
+#if defined(_WIN32)
             EXPECT_EQ(t.rig.host.alerts[0].text, "Fail to load \".\\tmp.hex\"");
+#else
+            EXPECT_EQ(t.rig.host.alerts[0].text, "Fail to load \"./tmp.hex\"");
+#endif
         }
     }
 }

@@ -60,7 +60,8 @@ TEST_F(OnlineUpdate, TheProductLineNamesVersionCheckSumAndImage) {
         EXPECT_EQ(ReadText("tmp.hex"),
                   c.image ? std::optional<std::string>(c.image) : std::nullopt);
         EXPECT_EQ(ctx.downloadDone, c.downloadDone);
-        ASSERT_EQ(rig.host.alerts.size(), c.alert ? 1u : 0u) << rig.host.alerts[0].text;
+        ASSERT_EQ(rig.host.alerts.size(), c.alert ? 1u : 0u)
+            << (rig.host.alerts.empty() ? "no alert" : rig.host.alerts.back().text);
         if (c.alert) {
             EXPECT_EQ(rig.host.alerts[0].title, "Error");
             EXPECT_EQ(rig.host.alerts[0].text, c.alert);

@@ -102,5 +102,18 @@ TEST_F(WholeUpdate, AFailedScreenSetWhileQuittingWins) {
     EXPECT_EQ(ctx.STATUS_OF_PNG, -1);
 }
 
+// The boot loader takes CMD_RUN_APROM and stays on the bus: the board never went back to
+// its application, so the update is not complete.
+TEST(WholeUpdateEnd, ABootLoaderThatStaysEndsOnTheFailedScreen) {
+    sim::BoardConfig config = *sim::BoardConfigFor("ldrom");
+    std::string error;
+    ASSERT_TRUE(config.faults.add("stuck-ldrom", error)) << error;
+    testing::Rig rig(std::move(config));
+    EXPECT_EQ(UpdateAll(*rig.ctx), 0);
+    EXPECT_EQ(rig.ctx->STATUS_OF_PNG, -1);
+    ASSERT_FALSE(rig.host.alerts.empty());
+    EXPECT_EQ(rig.host.alerts.back().title, "ERROR (RunApRom)");
+}
+
 }  // namespace
 }  // namespace quorvix

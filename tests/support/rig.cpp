@@ -1,5 +1,7 @@
 #include "tests/support/rig.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <fstream>
 #include <random>
@@ -28,7 +30,11 @@ Rig::Rig(sim::BoardConfig config) : dir_(FreshDir()) {
     OpenLog(*ctx, (dir_ / kLogFileName).string());
 }
 
+// A test that means to break the protocol takes the violations it expects first.
 Rig::~Rig() {
+    for (const sim::Violation& violation : board->violations())
+        ADD_FAILURE() << "the simulated board saw a violation: "
+                      << sim::DescribeViolation(violation);
     ctx.reset();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);

@@ -1,5 +1,6 @@
 // A context on a virtual clock and a recording host, talking to a simulated board, with
-// its log in a file of its own.
+// its log in a file of its own. Every protocol violation that the board saw and the test
+// did not take (board->takeViolations()) fails the test.
 #pragma once
 
 #include <filesystem>

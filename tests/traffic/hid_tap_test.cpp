@@ -77,27 +77,29 @@ TEST(HidTap, RecordsEveryCallOfAnUpdateAsTheReplayReadsIt) {
     ASSERT_EQ(calls[0].kind, sim::CallKind::enumerate);
     ASSERT_EQ(calls[0].devices.size(), 2u);
     EXPECT_EQ(calls[0].devices[0].path, "odd \"path\" \\ \x01");
-    EXPECT_EQ(calls[0].devices[1].path, "sim:ldrom");
+    EXPECT_EQ(calls[0].devices[1].path, "sim:ldrom#1");
     EXPECT_EQ(calls[0].devices[1].productId, 0xA316);
     EXPECT_EQ(calls[1].kind, sim::CallKind::open);
-    EXPECT_EQ(calls[1].device.path, "sim:ldrom");
+    EXPECT_EQ(calls[1].device.path, "sim:ldrom#1");
     EXPECT_EQ(calls[1].handle, 1u);
     EXPECT_EQ(calls.back().kind, sim::CallKind::close);
     std::size_t writes = 0;
-    std::size_t reads = 0;
+    std::size_t replies = 0;
     for (const sim::RecordedCall& call : calls) {
         if (call.kind == sim::CallKind::write) {
             ++writes;
             EXPECT_EQ(call.data.size(), 65u) << "line " << call.line;
         }
         if (call.kind == sim::CallKind::read) {
-            ++reads;
-            EXPECT_EQ(call.board, "sim:ldrom");
+            EXPECT_EQ(call.board, "sim:ldrom#1");
+            if (call.status == HidStatus::ok) ++replies;
         }
     }
-    // The sync packet, the first, 734 continuation packets and the last, each answered.
+    // The sync packet, the first, 734 continuation packets and the last, each answered
+    // once (the boot loader says nothing unasked, so the drop before each packet finds
+    // nothing).
     EXPECT_EQ(writes, 737u);
-    EXPECT_EQ(reads, 737u);
+    EXPECT_EQ(replies, 737u);
 
     const auto [result, difference] = Replay(calls);
     EXPECT_EQ(result, 1);

@@ -23,12 +23,12 @@ done <"$golden/cases.txt"
 
 # One byte of one host write changed: the run fails at that record, with both reports.
 mkdir -p "$work/changed"
-awk 'NR == 100 { sub(/"data":"00000000/, "\"data\":\"00000001") } { print }' \
+awk 'NR == 101 { sub(/"data":"00000000/, "\"data\":\"00000001") } { print }' \
     "$golden/update-a.jsonl" >"$work/changed/update-a.jsonl"
 run changed 1 "$tool" --sim=replay:update-a.jsonl update-a &&
-    holds changed stderr 'replay: update-a.jsonl: line 100: the host'"'"'s write on handle 1' &&
-    holds changed stderr '  recorded: 00 00 00 01 00 61' &&
-    holds changed stderr '  host:     00 00 00 00 00 61' &&
+    holds changed stderr 'replay: update-a.jsonl: line 101: the host'"'"'s write on handle 1' &&
+    holds changed stderr '  recorded: 00 00 00 01 00 41' &&
+    holds changed stderr '  host:     00 00 00 00 00 41' &&
     holds changed stderr 'first difference at byte 3' && pass
 
 # A recording that ends early, and one the host stops short of.
@@ -38,7 +38,7 @@ run cut 1 "$tool" --sim=replay:update-a.jsonl update-a &&
     holds cut stderr 'the recording ends at line 500, and the host calls read on handle 1' && pass
 cat "$golden/device-info.jsonl" <(tail -n +2 "$golden/device-info.jsonl") >"$work/longer/twice.jsonl"
 run longer 1 "$tool" --sim=replay:twice.jsonl device-info &&
-    holds longer stderr 'replay: twice.jsonl: line 8: the host stopped where the recording has open' &&
+    holds longer stderr 'replay: twice.jsonl: line 9: the host stopped where the recording has open' &&
     pass
 
 # The recorded timing kept: the same result.

@@ -150,15 +150,18 @@ TEST_F(PresenterTest, AReEnumerationBetweenTurnsGivesANewDevice) {
     EXPECT_NE(live()[0], first);
 }
 
-TEST_F(PresenterTest, InputGoesOnlyToAnOpenDeviceOncePerPollInterval) {
+TEST_F(PresenterTest, InputGoesOnlyToAnOpenDeviceOncePerReportInterval) {
     make("app");
     step();
     const auto device = live().at(0);
     clock.advanceMs(5);
     step();
-    EXPECT_TRUE(device->inputs.empty()) << "nothing polls a device that no one has open";
+    EXPECT_TRUE(device->inputs.empty()) << "what the board sends while no one has it open is lost";
 
     device->pending.push_back({VirtualHidEvent::Kind::opened, {}});
+    step();
+    EXPECT_TRUE(device->inputs.empty()) << "nothing of the time before the open is kept";
+    clock.advanceMs(1);
     step();
     step();
     ASSERT_EQ(device->inputs.size(), 1u) << "two turns within one interval";
@@ -177,10 +180,11 @@ TEST_F(PresenterTest, InputGoesOnlyToAnOpenDeviceOncePerPollInterval) {
     EXPECT_EQ(device->inputs.size(), 2u);
 }
 
-TEST_F(PresenterTest, OutputReportsOfAnotherShapeAreDroppedWithANote) {
+TEST_F(PresenterTest, OutputReportsOfAnotherShapeAreTheHostsViolations) {
     struct Case {
         const char* board;
         std::vector<std::uint8_t> report;
+        const char* rule;
     };
     std::vector<std::uint8_t> ldromWithoutId(64, 0);
     std::vector<std::uint8_t> ldromWrongId(65, 0);
@@ -189,12 +193,12 @@ TEST_F(PresenterTest, OutputReportsOfAnotherShapeAreDroppedWithANote) {
     commandTooLong[0] = 0x05;
     std::vector<std::uint8_t> commandWrongId(32, 0);
     commandWrongId[0] = 0x01;
-    const Case cases[] = {{"ldrom", ldromWithoutId},
-                          {"ldrom", ldromWrongId},
-                          {"app", commandTooLong},
-                          {"app", commandWrongId}};
+    const Case cases[] = {{"ldrom", ldromWithoutId, "ldrom: a report of 64 bytes, not 65"},
+                          {"ldrom", ldromWrongId, "ldrom: report id 05, not 00"},
+                          {"app", commandTooLong, "application: a frame of 65 bytes, not 32"},
+                          {"app", commandWrongId, "application: report id 01, not 05"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.board) + " " + std::to_string(c.report.size()));
+        SCOPED_TRACE(c.rule);
         devices.clear();
         make(c.board);
         step();
@@ -203,8 +207,8 @@ TEST_F(PresenterTest, OutputReportsOfAnotherShapeAreDroppedWithANote) {
         step();
         const auto notes = presenter->takeNotes();
         ASSERT_EQ(notes.size(), 1u);
-        EXPECT_NE(notes[0].find("dropped an output report of " + std::to_string(c.report.size())),
-                  std::string::npos);
+        EXPECT_EQ(notes[0].rfind(std::string("VIOLATION ") + c.rule, 0), 0u) << notes[0];
+        EXPECT_EQ(presenter->violations(), 1u);
     }
 }
 
