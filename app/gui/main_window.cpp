@@ -54,7 +54,7 @@ MainWindow::MainWindow(WindowOptions options)
                            Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       options_(options),
       screen_(kWindowWidth, kWindowHeight, QImage::Format_RGB32),
-      canvas_(screen_, pictures::Background()) {
+      canvas_(screen_, pictures::Background(), options.pictureBase) {
     screen_.fill(Qt::black);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(kWindowWidth, kWindowHeight);

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -24,6 +25,8 @@ class WizardButton;
 struct WindowOptions {
     // Tests tick the poll timer themselves (tickPollTimer) instead of a 300 ms timer.
     bool manualTimer = false;
+    // Where the "meta" pictures are found (empty: the working directory).
+    std::filesystem::path pictureBase{};
 };
 
 class MainWindow final : public QWidget, public Host, public WizardWindow {
