@@ -14,7 +14,7 @@ bool HoldsPictures(const fs::path& base) {
 }
 
 fs::path InstalledBase(const fs::path& programPath, InstallLayout layout) {
-    const fs::path programDir = programPath.parent_path();
+    fs::path programDir = programPath.parent_path();
     if (layout == InstallLayout::windows) return programDir;
     return programDir.parent_path() / "share" / kDataFolderName;
 }
@@ -31,7 +31,7 @@ const char* AbsoluteVariable(const EnvironmentLookup& getenv, const char* name) 
 fs::path PictureBaseFolder(const fs::path& workingDir, const fs::path& programPath,
                            InstallLayout layout) {
     if (HoldsPictures(workingDir)) return {};
-    const fs::path installed = InstalledBase(programPath, layout);
+    fs::path installed = InstalledBase(programPath, layout);
     if (programPath.has_parent_path() && HoldsPictures(installed)) return installed;
     return {};
 }

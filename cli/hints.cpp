@@ -166,7 +166,7 @@ std::optional<std::string> ValueInFile(const std::string& path, std::string_view
     std::optional<std::string> value;
     for (std::string line; std::getline(file, line);) {
         const std::size_t equals = line.find('=');
-        const auto trimmed = [](std::string text) {
+        const auto trimmed = [](const std::string& text) {
             const auto first = text.find_first_not_of(" \t\r");
             const auto last = text.find_last_not_of(" \t\r");
             return first == std::string::npos ? std::string()

@@ -28,6 +28,7 @@ complete_words() {
     bash -c '
         source /usr/share/bash-completion/bash_completion || exit 1
         source "$1" || exit 1
+        compopt() { :; }  # only meaningful inside a real completion
         shift
         COMP_WORDS=("$@")
         COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
