@@ -67,8 +67,9 @@ TEST(PictureBaseFolder, APlainFileNamedMetaIsNoPictureFolder) {
 
 TEST(PicturePath, ResolvesTheScreensNamesAgainstTheBase) {
     EXPECT_EQ(PicturePath({}, "meta/TP5/3.png"), "meta/TP5/3.png");
-    EXPECT_EQ(PicturePath("/usr/share/quorvix-update", "meta/TP5/3.png"),
-              "/usr/share/quorvix-update/meta/TP5/3.png");
+    // Compared by elements: Windows joins with its own separator.
+    EXPECT_EQ(fs::path(PicturePath("/usr/share/quorvix-update", "meta/TP5/3.png")),
+              fs::path("/usr/share/quorvix-update/meta/TP5/3.png"));
 }
 
 TEST(UserStateFolder, FollowsTheXdgRules) {
