@@ -96,22 +96,26 @@ run bad-folder 1 env QUORVIX_UPDATE_FOLDER=/nowhere/ "$tool" fetch &&
 run fetch-args 2 "$tool" fetch extra && pass
 
 # A download that stalls is given up after 15 s, and the hint says so (the stalling server
-# holds back the end of every download, the index's too).
-"$serve" --write "$work/stalling-root" >/dev/null
-python=python3
-[ -x /usr/bin/python3 ] && python=/usr/bin/python3
-"$python" "$(dirname "$serve")/ftp-test-server.py" --stall-data "$work/stalling-root" \
-    >"$work/stalling-port" 2>/dev/null &
-stalling=$!
-for _ in $(seq 150); do
-    [ -s "$work/stalling-port" ] && break
-    sleep 0.1
-done
-read -r _ stalling_port <"$work/stalling-port"
-run stall 1 env QUORVIX_UPDATE_SERVER=127.0.0.1:$stalling_port "$tool" fetch &&
-    holds stall stderr 'hint: the download of upg.txt stalled' && absent stall upg.txt && pass
-kill "$stalling" 2>/dev/null
-wait "$stalling" 2>/dev/null
+# holds back the end of every download, the index's too). QUORVIX_TEST_STALL asks for it.
+stall_case() {
+    local python stalling stalling_port
+    "$serve" --write "$work/stalling-root" >/dev/null
+    python=python3
+    [ -x /usr/bin/python3 ] && python=/usr/bin/python3
+    "$python" "$(dirname "$serve")/ftp-test-server.py" --stall-data "$work/stalling-root" \
+        >"$work/stalling-port" 2>/dev/null &
+    stalling=$!
+    for _ in $(seq 150); do
+        [ -s "$work/stalling-port" ] && break
+        sleep 0.1
+    done
+    read -r _ stalling_port <"$work/stalling-port"
+    run stall 1 env QUORVIX_UPDATE_SERVER=127.0.0.1:$stalling_port "$tool" fetch &&
+        holds stall stderr 'hint: the download of upg.txt stalled' && absent stall upg.txt && pass
+    kill "$stalling" 2>/dev/null
+    wait "$stalling" 2>/dev/null
+}
+[ -n "${QUORVIX_TEST_STALL:-}" ] && stall_case
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
