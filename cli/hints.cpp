@@ -121,6 +121,12 @@ std::string BoardHint(NeededIdentity needed, const HintFacts& facts) {
            ": plug the board in (holding PS and SHARE/SELECT for its boot loader).";
 }
 
+#if defined(_WIN32)
+// Windows refuses an interface that another program holds; there are no rules to install.
+std::string PermissionHint(const HintFacts& /*facts*/) {
+    return "another program holds the board: close it, unplug the board and plug it in again.";
+}
+#else
 std::string PermissionHint(const HintFacts& facts) {
     if (facts.udevRule) {
         return "the udev rule " + *facts.udevRule +
@@ -134,6 +140,7 @@ std::string PermissionHint(const HintFacts& facts) {
            " /etc/udev/rules.d/ && sudo udevadm control --reload` with the rule from the "
            "sources' resources/linux; then plug the board in again.";
 }
+#endif
 
 // "after 1200 of 30000 bytes" when the download reported its bytes.
 std::string HowFar(const RunEvidence& evidence, std::string_view file) {

@@ -44,6 +44,16 @@ TEST(HintFor, NamesTheCommonCauseAndWhatToDo) {
     denied.permissionDenied = true;
     HintFacts ruleInstalled = Facts("update-a");
     ruleInstalled.udevRule = "/usr/lib/udev/rules.d/60-quorvix-padunit.rules";
+#if defined(_WIN32)
+    // Windows refuses a board that another program holds; it has no rules.
+    const std::vector<std::string> refusedWithoutRule{"another program holds the board"};
+    const std::vector<std::string> refusedWithRule = refusedWithoutRule;
+#else
+    const std::vector<std::string> refusedWithoutRule{
+        "no udev rule", "quorvix-update", "/etc/udev/rules.d/", "60-quorvix-padunit.rules"};
+    const std::vector<std::string> refusedWithRule{"/usr/lib/udev/rules.d/60-quorvix-padunit.rules",
+                                                   "plug it in again"};
+#endif
     RunEvidence stalled = Alerts({noImage});
     stalled.download = UnfinishedDownload{"tmp.hex", 1200, 30000};
     stalled.failedDownload = DownloadFailure{"tmp.hex", "Operation too slow", true};
@@ -86,14 +96,8 @@ TEST(HintFor, NamesTheCommonCauseAndWhatToDo) {
          Alerts({{"ERROR (in findUsb)", "VIDPID Uknow"}}),
          Facts("ask-mode"),
          {"no identity of the board answered"}},
-        {"permission without a rule",
-         denied,
-         Facts("update-a"),
-         {"no udev rule", "quorvix-update", "/etc/udev/rules.d/", "60-quorvix-padunit.rules"}},
-        {"permission with the rule installed",
-         denied,
-         ruleInstalled,
-         {"/usr/lib/udev/rules.d/60-quorvix-padunit.rules", "plug it in again"}},
+        {"permission without a rule", denied, Facts("update-a"), refusedWithoutRule},
+        {"permission with the rule installed", denied, ruleInstalled, refusedWithRule},
         {"server unreachable, before the missing image it causes",
          Alerts({unreachable, noImage}),
          Facts("update"),
