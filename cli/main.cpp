@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "cli/command.h"
+#include "cli/hints.h"
 #include "cli/options.h"
 #include "cli/session.h"
 
@@ -27,5 +28,8 @@ int main(int argc, char** argv) {
     }
     auto session = Session::Create(options);
     if (!session) return kExitUsage;
-    return session->finish(command->run(*session, options.args));
+    const int status = session->finish(command->run(*session, options.args));
+    if (status == kExitFailed)
+        PrintHint(session->host().evidence(), session->ctx(), options.command);
+    return status;
 }

@@ -23,6 +23,7 @@ public:
     Session& operator=(const Session&) = delete;
 
     Context& ctx() { return *ctx_; }
+    const TerminalHost& host() const { return host_; }
     const Options& options() const { return options_; }
     // The simulated board, or null on real USB.
     sim::BoardModel* board() { return board_.get(); }

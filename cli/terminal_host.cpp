@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "firmware/temp_files.h"
+#include "usb/open_device.h"
+
 #if defined(_WIN32)
 #include <io.h>
 #define QUORVIX_ISATTY _isatty
@@ -27,6 +30,7 @@ TerminalHost::~TerminalHost() {
 }
 
 int TerminalHost::messageBox(std::string_view title, std::string_view text, AlertIcon /*icon*/) {
+    evidence_.alerts.push_back({std::string(title), std::string(text)});
     endProgressLine();
     std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(),
                  static_cast<int>(text.size()), text.data());
@@ -34,12 +38,27 @@ int TerminalHost::messageBox(std::string_view title, std::string_view text, Aler
 }
 
 void TerminalHost::warning(std::string_view line) {
+    if (line.starts_with(kPermissionDeniedWarning)) evidence_.permissionDenied = true;
     if (!warned_.emplace(line).second) return;
     endProgressLine();
     std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
+// Downloads report under their local file's name; the transfers to the board under
+// "A code" and "B code".
+void TerminalHost::noteDownload(const TransferProgress& progress) {
+    const bool download = progress.what == kDownloadedImageFile ||
+                          progress.what == kIndexFileName || progress.what == kBetaIndexFileName;
+    if (!download) return;
+    if (progress.total != 0 && progress.done < progress.total)
+        evidence_.download =
+            UnfinishedDownload{std::string(progress.what), progress.done, progress.total};
+    else if (evidence_.download && evidence_.download->file == progress.what)
+        evidence_.download.reset();
+}
+
 void TerminalHost::transferProgress(const TransferProgress& progress) {
+    noteDownload(progress);
     if (!terminal_ || progress.total == 0) return;
     const std::uint64_t now = clock_.nowUs();
     if (!progressShown_) startUs_ = now;

@@ -1,11 +1,13 @@
 // The command line's host: alerts on standard error as "TITLE: text", a progress bar
-// with bytes and rate when standard error is a terminal.
+// with bytes and rate when standard error is a terminal. It keeps what it has shown as the
+// evidence for a failure's hint.
 #pragma once
 
 #include <cstdint>
 #include <set>
 #include <string>
 
+#include "cli/hints.h"
 #include "core/platform.h"
 
 namespace quorvix::cli {
@@ -25,7 +27,11 @@ public:
     void transferProgress(const TransferProgress& progress) override;
     void warning(std::string_view line) override;
 
+    // What the run has shown, for the hint after a failure.
+    const RunEvidence& evidence() const { return evidence_; }
+
 private:
+    void noteDownload(const TransferProgress& progress);
     void endProgressLine();
 
     Clock& clock_;
@@ -34,6 +40,7 @@ private:
     std::uint64_t startUs_ = 0;
     std::uint64_t lastDrawUs_ = 0;
     std::set<std::string, std::less<>> warned_;
+    RunEvidence evidence_;
 };
 
 }  // namespace quorvix::cli

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "core/platform.h"
 
@@ -13,6 +15,14 @@ struct FtpEndpoint {
     std::string scheme = "ftp";  // "ftp", "ftps" or "https"
     std::string host;
     std::uint16_t port = 21;
+};
+
+// Why a download failed, for the user: the local file, the transport's reason, and whether
+// the transfer stalled (too slow for too long, or over its time limit).
+struct DownloadFailure {
+    std::string localPath;
+    std::string reason;
+    bool stalled = false;
 };
 
 class FtpClient {
@@ -30,11 +40,16 @@ public:
     // name; none at first.
     void reportProgressTo(Host* host) { progressHost_ = host; }
 
+    // The last download that failed, where the backend tells why.
+    const std::optional<DownloadFailure>& lastDownloadFailure() const { return lastFailure_; }
+
 protected:
     Host* progressHost() const { return progressHost_; }
+    void noteDownloadFailure(DownloadFailure failure) { lastFailure_ = std::move(failure); }
 
 private:
     Host* progressHost_ = nullptr;
+    std::optional<DownloadFailure> lastFailure_;
 };
 
 }  // namespace quorvix

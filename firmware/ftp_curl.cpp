@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "firmware/system_ftp.h"
 
@@ -117,7 +118,7 @@ bool CurlFtpClient::connect(const FtpEndpoint& server, std::string& failureText)
     // Logging in now tells a refused or silent server apart from a missing file later.
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &DiscardBody);
-    if (!perform(UrlFor(server, ""), -1, failureText)) {
+    if (perform(UrlFor(server, ""), -1, failureText) != CURLE_OK) {
         disconnect();
         return false;
     }
@@ -130,7 +131,10 @@ bool CurlFtpClient::download(const std::string& remotePath, const std::string& l
     // whatever it is, stays as it is.
     int fd = ::open(localPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     kNewFileMode);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        noteDownloadFailure({localPath, localPath + " can't be created: " + std::strerror(errno)});
+        return false;
+    }
     CURL* curl = curl_;
     curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
@@ -140,11 +144,14 @@ bool CurlFtpClient::download(const std::string& remotePath, const std::string& l
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ReportProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &progress);
     std::string failureText;
-    bool ok = perform(UrlFor(server_, remotePath), fd, failureText);
-    ok = ::close(fd) == 0 && ok;
+    const int result = perform(UrlFor(server_, remotePath), fd, failureText);
+    const bool closed = ::close(fd) == 0;
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
-    if (!ok) ::unlink(localPath.c_str());
-    return ok;
+    if (result == CURLE_OK && closed) return true;
+    ::unlink(localPath.c_str());
+    if (result == CURLE_OK) failureText = "the local file could not be written";
+    noteDownloadFailure({localPath, failureText, result == CURLE_OPERATION_TIMEDOUT});
+    return false;
 }
 
 void CurlFtpClient::disconnect() {
@@ -153,7 +160,7 @@ void CurlFtpClient::disconnect() {
     curl_ = nullptr;
 }
 
-bool CurlFtpClient::perform(const std::string& url, int fd, std::string& failureText) {
+int CurlFtpClient::perform(const std::string& url, int fd, std::string& failureText) {
     CURL* curl = curl_;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -161,9 +168,9 @@ bool CurlFtpClient::perform(const std::string& url, int fd, std::string& failure
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     const CURLcode result = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-    if (result == CURLE_OK) return true;
-    failureText = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result);
-    return false;
+    if (result != CURLE_OK)
+        failureText = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(result);
+    return result;
 }
 
 std::unique_ptr<FtpClient> MakeSystemFtpClient() {

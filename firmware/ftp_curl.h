@@ -41,7 +41,8 @@ public:
     static std::string UrlFor(const FtpEndpoint& server, const std::string& remotePath);
 
 private:
-    bool perform(const std::string& url, int fd, std::string& failureText);
+    // libcurl's result code: 0 for success.
+    int perform(const std::string& url, int fd, std::string& failureText);
 
     FtpTimeouts timeouts_;
     FtpEndpoint server_;

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks the formatting, builds the project twice (warnings as errors; AddressSanitizer with
-# UndefinedBehaviorSanitizer) and runs every test in both builds, then fuzzes every
-# input from outside for a bounded time, builds core and the command-line tool for Windows and runs
-# their tests under Wine, and last runs the end-to-end tests in a virtual machine with the
-# first build.
+# UndefinedBehaviorSanitizer) and runs every test in both builds, then builds the Debian
+# packages from the first build and tries them installed, fuzzes every input from outside
+# for a bounded time, builds the programs for Windows and runs their tests under Wine, and
+# last runs the end-to-end tests in a virtual machine with the first build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -18,6 +18,9 @@ for preset in ci sanitize; do
     echo "=== $preset tests ==="
     ctest --preset "$preset" -j "$jobs" --timeout 600
 done
+
+echo "=== Debian packages: built, checked, installed, tried and purged ==="
+tools/run-package-tests.sh build/ci
 
 echo "=== fuzzing every input from outside ==="
 tools/run-fuzz.sh

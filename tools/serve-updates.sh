@@ -4,10 +4,12 @@
 # each with the final checksum that the boot loader reports for it.
 #
 # usage: tools/serve-updates.sh [--port N] [--bytes N] [--checksum SUM] [--version TEXT]
+#                               [--write DIR]
 #
 # The first line on standard output is "PORT <number>"; how to point the tool at the
-# server goes to standard error. Runs until interrupted. Set QUORVIX_MAKE_IMAGE to the
-# image generator if it is not in build/default or build/ci.
+# server goes to standard error. Runs until interrupted. --write DIR writes the files into
+# DIR for another FTP server (vsftpd, see README) and serves nothing. Set QUORVIX_MAKE_IMAGE
+# to the image generator if it is not in build/default or build/ci (or installed).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -15,13 +17,15 @@ port=0
 bytes=30000
 checksum=0xAF25
 version=V1.07
+write_dir=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --port) port=$2; shift 2 ;;
         --bytes) bytes=$2; shift 2 ;;
         --checksum) checksum=$2; shift 2 ;;
         --version) version=$2; shift 2 ;;
-        -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --write) write_dir=$2; shift 2 ;;
+        -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "serve-updates: unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -32,6 +36,7 @@ for candidate in "$here/../build/default/tools/quorvix-make-image" \
     [ -n "$make_image" ] && break
     [ -x "$candidate" ] && make_image=$candidate
 done
+[ -z "$make_image" ] && make_image=$(command -v quorvix-make-image || true)
 if [ -z "$make_image" ] || [ ! -x "$make_image" ]; then
     echo "serve-updates: build the project first (quorvix-make-image not found)" >&2
     exit 1
@@ -39,14 +44,19 @@ fi
 python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3
 
-root=$(mktemp -d)
-server=""
-cleanup() {
-    [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
-    rm -rf "$root"
-}
-trap cleanup EXIT
-trap 'exit 0' INT TERM
+if [ -n "$write_dir" ]; then
+    root=$write_dir
+    mkdir -p "$root"
+else
+    root=$(mktemp -d)
+    server=""
+    cleanup() {
+        [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+        rm -rf "$root"
+    }
+    trap cleanup EXIT
+    trap 'exit 0' INT TERM
+fi
 
 mkdir -p "$root/orvelhex"
 beta_checksum=$(printf '0x%04X' $(( (checksum + 0x0101) & 0xFFFF )))
@@ -57,6 +67,7 @@ printf 'OtherPad,V9.99,0x0000,other.hex,\r\nQuorvixPad,%s,%s,%s,\r\n' \
     "$version" "$checksum" "$image" >"$root/orvelhex/upg.txt"
 printf 'QuorvixPad,%sb,%s,beta-%s,\r\n' \
     "$version" "$beta_checksum" "$image" >"$root/orvelhex/bad.txt"
+if [ -n "$write_dir" ]; then exit 0; fi
 
 "$python" "$here/ftp-test-server.py" --port "$port" "$root" >"$root/port" &
 server=$!

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, what building and testing this project needs on Debian 12 and
-# is not installed yet. Run as root (or with sudo available).
+# is not installed yet. Runs as root as it is (a fresh Debian has no sudo); as another user
+# it uses sudo.
 set -euo pipefail
 
 packages=(
@@ -12,7 +13,8 @@ packages=(
     binutils srecord clang-14 libclang-rt-14-dev clang-format clang-tidy
     qemu-system-x86 busybox-static cpio
     tshark
-    g++-mingw-w64-x86-64 wine64 imagemagick
+    g++-mingw-w64-x86-64 wine64
+    scdoc bash-completion file lintian desktop-file-utils appstream man-db imagemagick vsftpd
 )
 
 missing=()

@@ -34,7 +34,7 @@ Candidate MatchDevice(std::uint16_t vendorId, std::uint16_t productId, const Hid
 void WarnPermission(Context& ctx, const HidDeviceInfo& info) {
     std::array<char, 16> ids{};
     std::snprintf(ids.data(), ids.size(), "%04x:%04x", info.vendorId, info.productId);
-    ctx.host.warning("Permission denied opening " + info.path + " (" + ids.data() +
+    ctx.host.warning(kPermissionDeniedWarning + info.path + " (" + ids.data() +
                      "): " + kPermissionHint);
 }
 

@@ -16,7 +16,10 @@ namespace quorvix {
 inline constexpr std::size_t kSearchIndexLimit = 255;
 
 // The udev rules that give the logged-in user the board's hidraw nodes.
-inline constexpr const char* kUdevRulesFile = "70-quorvix-padunit.rules";
+inline constexpr const char* kUdevRulesFile = "60-quorvix-padunit.rules";
+
+// The warning about a refused interface begins so.
+inline constexpr const char* kPermissionDeniedWarning = "Permission denied opening ";
 
 // What the user can do about a board interface that the system refused to open. Windows
 // refuses an interface that another program holds for itself.
@@ -25,7 +28,7 @@ inline constexpr const char* kPermissionHint =
     "another program holds the board: close it and plug the board in again.";
 #else
 inline constexpr const char* kPermissionHint =
-    "install the udev rules 70-quorvix-padunit.rules (see README) and plug the board in again.";
+    "install the udev rules 60-quorvix-padunit.rules (see README) and plug the board in again.";
 #endif
 
 // One entry per interface: hidapi lists an interface once per top-level collection.

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "app/dialog_template.h"
+#include "app/work_folders.h"
 
 namespace quorvix::gui {
 
@@ -33,7 +34,7 @@ void ImageCanvas::drawBackground(bool scaled) {
 }
 
 void ImageCanvas::drawPicture(std::string_view file, int x, int y, int width, int height) {
-    QImageReader reader(FromUtf8(file), "PNG");
+    QImageReader reader(FromUtf8(PicturePath(pictureBase_, std::string(file))), "PNG");
     const QImage picture = reader.read();
     if (picture.isNull()) return;
     QPainter painter(&target_);

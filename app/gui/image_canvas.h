@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QImage>
+#include <filesystem>
+#include <utility>
 
 #include "app/wizard_window.h"
 
@@ -11,7 +13,9 @@ namespace quorvix::gui {
 
 class ImageCanvas final : public Canvas {
 public:
-    ImageCanvas(QImage& target, QImage background) : target_(target), background_(background) {}
+    // Picture names resolve against pictureBase (empty: the working directory).
+    ImageCanvas(QImage& target, QImage background, std::filesystem::path pictureBase = {})
+        : target_(target), background_(background), pictureBase_(std::move(pictureBase)) {}
 
     void drawBackground(bool scaled) override;
     void drawPicture(std::string_view file, int x, int y, int width, int height) override;
@@ -20,6 +24,7 @@ public:
 private:
     QImage& target_;
     QImage background_;
+    std::filesystem::path pictureBase_;
 };
 
 }  // namespace quorvix::gui

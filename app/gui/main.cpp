@@ -2,14 +2,18 @@
 #include <QApplication>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "app/gui/autopilot.h"
 #include "app/gui/main_window.h"
 #include "app/shell.h"
+#include "app/work_folders.h"
 #include "diag/diag.h"
 #include "firmware/system_ftp.h"
 #include "sim/board_model.h"
@@ -27,14 +31,17 @@ struct GuiOptions {
     bool autopilot = false;
     std::string screenshotDir;
     quorvix::TrafficFileNames traffic;
+    bool stateFolder = false;
 };
 
 void PrintHelp() {
     std::printf(
         "usage: quorvix-update-gui [--simulate[=BOARD]] [--sim-frame-us N] [--autopilot]\n"
-        "                          [--screenshots DIR] [--record FILE] [--pcap FILE]\n\n"
+        "                          [--screenshots DIR] [--record FILE] [--pcap FILE]\n"
+        "                          [--state-folder]\n\n"
         "The QuorvixPadUnit firmware update wizard. Pictures are read from the folder \"meta\"\n"
-        "and the debug log is written to \"log.htm\", both in the working directory.\n\n"
+        "in the working directory, else from the installed one; the debug log \"log.htm\" and\n"
+        "the downloads are written to the working directory.\n\n"
         "  --simulate[=BOARD]  a simulated board instead of USB (default %.*s); BOARD one of\n"
         "                      %.*s\n"
         "  --sim-frame-us N    pace the simulated board's reports to N-microsecond frames\n"
@@ -43,6 +50,8 @@ void PrintHelp() {
         "  --screenshots DIR   with --autopilot, save a picture of each screen into DIR\n"
         "  --record FILE       record every HID call into FILE, one JSON object a line\n"
         "  --pcap FILE         capture the reports into FILE for Wireshark (pcap, Linux USB)\n"
+        "  --state-folder      work in the user's state folder (~/.local/state/quorvix-update)\n"
+        "                      instead of the working directory, as the desktop entry does\n"
         "  Ctrl+Shift+E        in the window: show or hide the engineering buttons\n",
         static_cast<int>(kDefaultSimBoard.size()), kDefaultSimBoard.data(),
         static_cast<int>(quorvix::sim::kBoardNames.size()), quorvix::sim::kBoardNames.data());
@@ -74,6 +83,8 @@ int ParseArguments(const QStringList& args, GuiOptions& options) {
             options.traffic.record = args[++i].toStdString();
         } else if (arg == "--pcap" && i + 1 < args.size()) {
             options.traffic.pcap = args[++i].toStdString();
+        } else if (arg == "--state-folder") {
+            options.stateFolder = true;
         } else {
             std::fprintf(stderr, "quorvix-update-gui: unknown option: %s\n", qPrintable(arg));
             return 2;
@@ -94,6 +105,19 @@ int main(int argc, char** argv) {
     GuiOptions options;
     if (const int status = ParseArguments(app.arguments(), options); status != 0)
         return status < 0 ? 0 : status;
+
+    std::string error;
+    if (options.stateFolder &&
+        !quorvix::EnterWorkFolder(
+            quorvix::UserStateFolder([](const char* name) { return std::getenv(name); }), error)) {
+        std::fprintf(stderr, "quorvix-update-gui: can't work in the state folder: %s\n",
+                     error.c_str());
+        return 1;
+    }
+    const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
+    std::error_code ec;
+    const std::filesystem::path pictureBase =
+        quorvix::PictureBaseFolder(std::filesystem::current_path(ec), programPath);
 
     quorvix::SystemClock clock;
     std::unique_ptr<quorvix::sim::BoardModel> board;
@@ -117,7 +141,7 @@ int main(int argc, char** argv) {
     }
 
     const std::unique_ptr<quorvix::FtpClient> ftp = quorvix::MakeSystemFtpClient();
-    quorvix::gui::MainWindow window;
+    quorvix::gui::MainWindow window({.pictureBase = pictureBase});
     quorvix::Context ctx(window, clock, traffic->backend());
     ctx.ftp = ftp.get();
     ctx.debugToStderr = qEnvironmentVariableIsSet("QUORVIX_DEBUG");
@@ -127,7 +151,7 @@ int main(int argc, char** argv) {
         autopilot = std::make_unique<quorvix::gui::Autopilot>(
             window, ctx, QString::fromStdString(options.screenshotDir));
     }
-    window.start(ctx, QCoreApplication::applicationFilePath().toStdString(), quorvix::kLogFileName);
+    window.start(ctx, programPath, quorvix::kLogFileName);
     if (!window.ended()) {
         window.show();
         app.exec();

@@ -56,7 +56,7 @@ MainWindow::MainWindow(WindowOptions options)
       options_(options),
       background_(pictures::Background()),
       screen_(kWindowWidth, kWindowHeight, QImage::Format_RGB32),
-      canvas_(screen_, background_) {
+      canvas_(screen_, background_, options.pictureBase) {
     screen_.fill(Qt::black);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(kWindowWidth, kWindowHeight);

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -28,6 +29,8 @@ inline const QEvent::Type kFetchEndedEvent = static_cast<QEvent::Type>(QEvent::U
 struct WindowOptions {
     // Tests tick the poll timer themselves (tickPollTimer) instead of a 300 ms timer.
     bool manualTimer = false;
+    // Where the "meta" pictures are found (empty: the working directory).
+    std::filesystem::path pictureBase{};
 };
 
 class MainWindow final : public QWidget, public Host, public WizardWindow {

@@ -43,9 +43,10 @@ ends() {
     fail "$1" "$2 does not end with $(printf '%q' "$want")"
     return 1
 }
-empty() {
-    if [ ! -s "$work/$1/$2" ]; then return 0; fi
-    fail "$1" "$2 is not empty"
+# only_hints NAME FILE: the file holds "hint:" lines and nothing else.
+only_hints() {
+    if ! grep -qv '^hint: ' "$work/$1/$2"; then return 0; fi
+    fail "$1" "$2 holds more than hints"
     return 1
 }
 # same_as_image NAME: the B flash dump equals the data bytes of the B image.
@@ -114,7 +115,10 @@ run device-info 0 "$tool" --sim=app device-info &&
 
 run x1-cmd30 0 "$tool" --sim=x1 x1-cmd30 && pass
 run x1-quit4220 0 "$tool" --sim=x1 x1-quit4220 && pass
-run x1-quit41-absent 1 "$tool" --sim=app x1-quit41 && empty x1-quit41-absent stderr && pass
+# The wizard's quiet mode shows no alert for it; only the hint follows the failure.
+run x1-quit41-absent 1 "$tool" --sim=app x1-quit41 &&
+    holds x1-quit41-absent stderr 'hint: the X1 command interface (0c12:1cf7) is not attached' &&
+    only_hints x1-quit41-absent stderr && pass
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

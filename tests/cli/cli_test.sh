@@ -51,7 +51,16 @@ run alt028e 0 "$tool" --sim=app-028e ask-mode &&
     holds alt028e log.htm ' findUsbProduct(): P3P4 Family' && pass
 
 run none 1 "$tool" --sim=none ask-mode &&
-    holds none stderr 'ERROR (in findUsb): VIDPID Uknow' && pass
+    holds none stderr 'ERROR (in findUsb): VIDPID Uknow' &&
+    holds none stderr 'hint: no identity of the board answered' && pass
+
+# What the hint says when the boot loader is wanted: nothing there, or the application.
+run hint-nothing 1 "$tool" --sim=none update-a &&
+    holds hint-nothing stderr "hint: the board's boot loader (0416:a316) is not attached" &&
+    holds hint-nothing stderr "shows none of the board's identities" &&
+    holds hint-nothing stderr 'hold PS and SHARE/SELECT' && pass
+run hint-application 1 "$tool" --sim=app update-a &&
+    holds hint-application stderr "shows VIDPID_P3P4 (045e:02d1)" && pass
 
 run list-none 0 "$tool" --sim=none list && holds list-none stdout 'No HID device is present.' && pass
 

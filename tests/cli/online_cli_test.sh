@@ -71,7 +71,16 @@ mkdir -p "$work/stale" && printf 'stale\n' >"$work/stale/tmp.hex"
 run stale 0 "$tool" --sim=ldrom update && absent stale tmp.hex && pass
 
 run unreachable 1 env QUORVIX_UPDATE_SERVER=127.0.0.1:1 "$tool" fetch &&
-    holds unreachable stderr 'Error: ' && pass
+    holds unreachable stderr 'Error: ' &&
+    holds unreachable stderr 'hint: the update server "127.0.0.1:1" (from QUORVIX_UPDATE_SERVER)' &&
+    pass
+
+# A setting from the settings file is named with the file.
+mkdir -p "$work/unreachable-ini"
+printf 'server = 127.0.0.1:1\n' >"$work/unreachable-ini/quorvix-update.ini"
+run unreachable-ini 1 env -u QUORVIX_UPDATE_SERVER "$tool" fetch &&
+    holds unreachable-ini stderr 'hint: the update server "127.0.0.1:1" (from quorvix-update.ini)' &&
+    pass
 
 run update-unreachable 1 env QUORVIX_UPDATE_SERVER=127.0.0.1:1 "$tool" --sim=ldrom update &&
     holds update-unreachable stderr 'Fail to load' && pass
@@ -80,9 +89,33 @@ run bad-setting 1 env 'QUORVIX_UPDATE_SERVER=update server' "$tool" fetch &&
     holds bad-setting stderr 'QUORVIX_UPDATE_SERVER' && pass
 
 run bad-folder 1 env QUORVIX_UPDATE_FOLDER=/nowhere/ "$tool" fetch &&
-    holds bad-folder stderr 'Error: fail to open index file' && pass
+    holds bad-folder stderr 'Error: fail to open index file' &&
+    holds bad-folder stderr 'hint: the update server has no index in the folder "/nowhere/"' &&
+    pass
 
 run fetch-args 2 "$tool" fetch extra && pass
+
+# A download that stalls is given up after 15 s, and the hint says so (the stalling server
+# holds back the end of every download, the index's too). QUORVIX_TEST_STALL asks for it.
+stall_case() {
+    local python stalling stalling_port
+    "$serve" --write "$work/stalling-root" >/dev/null
+    python=python3
+    [ -x /usr/bin/python3 ] && python=/usr/bin/python3
+    "$python" "$(dirname "$serve")/ftp-test-server.py" --stall-data "$work/stalling-root" \
+        >"$work/stalling-port" 2>/dev/null &
+    stalling=$!
+    for _ in $(seq 150); do
+        [ -s "$work/stalling-port" ] && break
+        sleep 0.1
+    done
+    read -r _ stalling_port <"$work/stalling-port"
+    run stall 1 env QUORVIX_UPDATE_SERVER=127.0.0.1:$stalling_port "$tool" fetch &&
+        holds stall stderr 'hint: the download of upg.txt stalled' && absent stall upg.txt && pass
+    kill "$stalling" 2>/dev/null
+    wait "$stalling" 2>/dev/null
+}
+[ -n "${QUORVIX_TEST_STALL:-}" ] && stall_case
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

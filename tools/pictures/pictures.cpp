@@ -1,5 +1,6 @@
 #include "tools/pictures/pictures.h"
 
+#include <QDir>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -147,38 +148,53 @@ QImage ButtonFace(bool pressed) {
     return image;
 }
 
+QImage IconImage(int size) {
+    QImage image = TransparentImage(size, size);
+    QPainter p(&image);
+    Smooth(p);
+    p.scale(size / 64.0, size / 64.0);
+    QLinearGradient tile(0, 0, 64, 64);
+    tile.setColorAt(0.0, QColor(150, 60, 235));
+    tile.setColorAt(1.0, QColor(30, 190, 240));
+    p.setPen(Qt::NoPen);
+    p.setBrush(tile);
+    p.drawRoundedRect(QRectF(2, 2, 60, 60), 14, 14);
+    // A chip with an arrow coming down into it.
+    p.setBrush(QColor(255, 255, 255));
+    p.drawRoundedRect(QRectF(16, 38, 32, 16), 3, 3);
+    for (int pin = 0; pin < 4; ++pin)
+        p.drawRect(QRectF(19 + pin * 7.5, 54, 3, 5));
+    QPainterPath arrow;
+    arrow.moveTo(28, 8);
+    arrow.lineTo(36, 8);
+    arrow.lineTo(36, 21);
+    arrow.lineTo(44, 21);
+    arrow.lineTo(32, 33);
+    arrow.lineTo(20, 21);
+    arrow.lineTo(28, 21);
+    arrow.closeSubpath();
+    p.drawPath(arrow);
+    p.end();
+    return image;
+}
+
 QIcon WindowIcon() {
     QIcon icon;
-    for (int size : {16, 32, 48, 64, 128}) {
-        QImage image = TransparentImage(size, size);
-        QPainter p(&image);
-        Smooth(p);
-        p.scale(size / 64.0, size / 64.0);
-        QLinearGradient tile(0, 0, 64, 64);
-        tile.setColorAt(0.0, QColor(150, 60, 235));
-        tile.setColorAt(1.0, QColor(30, 190, 240));
-        p.setPen(Qt::NoPen);
-        p.setBrush(tile);
-        p.drawRoundedRect(QRectF(2, 2, 60, 60), 14, 14);
-        // A chip with an arrow coming down into it.
-        p.setBrush(QColor(255, 255, 255));
-        p.drawRoundedRect(QRectF(16, 38, 32, 16), 3, 3);
-        for (int pin = 0; pin < 4; ++pin)
-            p.drawRect(QRectF(19 + pin * 7.5, 54, 3, 5));
-        QPainterPath arrow;
-        arrow.moveTo(28, 8);
-        arrow.lineTo(36, 8);
-        arrow.lineTo(36, 21);
-        arrow.lineTo(44, 21);
-        arrow.lineTo(32, 33);
-        arrow.lineTo(20, 21);
-        arrow.lineTo(28, 21);
-        arrow.closeSubpath();
-        p.drawPath(arrow);
-        p.end();
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
+    for (int size : kIconSizes)
+        icon.addPixmap(QPixmap::fromImage(IconImage(size)));
     return icon;
+}
+
+bool WriteIconTheme(const QString& dir, const QString& name, QString& error) {
+    for (int size : kIconSizes) {
+        const QString folder = QString("%1/icons/hicolor/%2x%2/apps").arg(dir).arg(size);
+        const QString path = folder + "/" + name + ".png";
+        if (!QDir().mkpath(folder) || !IconImage(size).save(path, "PNG")) {
+            error = "cannot write " + path;
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace quorvix::pictures
