@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/board_selection.h"
 #include "cli/command.h"
+#include "cli/json_line.h"
 #include "cli/options.h"
 #include "cli/session.h"
 
@@ -27,5 +29,10 @@ int main(int argc, char** argv) {
     }
     auto session = Session::Create(options);
     if (!session) return kExitUsage;
-    return session->finish(command->run(*session, options.args));
+    const Selection selection = SelectBoard(*session, command->name);
+    if (selection.status != kExitOk) return selection.status;
+    const int status = session->finish(command->run(*session, options.args));
+    // Scripts read the run's end and its status from the last line.
+    if (options.json) JsonLine().add("event", "exit").add("status", status).print();
+    return status;
 }

@@ -37,6 +37,8 @@ struct BoardConfig {
     bool x1Family = false;
     std::vector<Arrival> initial;
     FaultSet faults;
+    // The application's serial number string; empty: none.
+    std::string serial;
     // How long the board takes to come back under a new identity.
     std::uint32_t ldromDelayMs = 1000;  // after start A
     std::uint32_t appDelayMs = 1000;    // after the boot loader's CMD_RUN_APROM
