@@ -79,6 +79,10 @@ public:
     BoardModel& operator=(const BoardModel&) = delete;
 
     VidPid ids(Identity identity) const;
+    // The identity's serial number string: the boot loader has none.
+    std::string serial(Identity identity) const {
+        return identity == Identity::ldrom ? "" : config_.serial;
+    }
     // The boot loader's reports carry no id (id 0); the application's and X1's do.
     static bool numbered(Identity identity) { return identity != Identity::ldrom; }
 

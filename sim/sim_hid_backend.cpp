@@ -125,10 +125,8 @@ std::vector<HidDeviceInfo> SimHidBackend::enumerate() {
     for (Identity identity : kIdentities) {
         if (!board_->isPresent(identity)) continue;
         const VidPid ids = board_->ids(identity);
-        // The boot loader has no serial number string; the application's firmware has.
-        const std::string serial = identity == Identity::ldrom ? "" : board_->config().serial;
         listed.push_back({PathOf(port_, identity, board_->generation(identity)), ids.vendorId,
-                          ids.productId, port_, serial});
+                          ids.productId, port_, board_->serial(identity)});
     }
     return listed;
 }
