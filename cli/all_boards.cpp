@@ -98,6 +98,7 @@ std::unique_ptr<BoardEvents> EventsFor(Session& session, const std::vector<Attac
                                        bool terminal) {
     if (session.options().json) return std::make_unique<JsonEvents>(session.clock());
     std::vector<std::string> ids;
+    ids.reserve(boards.size());
     for (const AttachedBoard& board : boards)
         ids.push_back(board.id);
     return std::make_unique<ProgressLines>(std::move(ids), terminal, session.clock());

@@ -99,7 +99,7 @@ int RunUpdate(Session& session, std::span<const std::string> args) {
                                  return 0;
                              }};
     // With several boards the download is done once, here, and shared by all of them.
-    const int status = session.options().all && ctx.downloadDone == 0
+    const int status = session.options().all && !std::filesystem::exists(kDownloadedImageFile)
                            ? NoDownload()
                            : RunOnBoards(session, update);
     DeleteTemporaryFiles();
