@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::uint64_t kRedrawUs = 100'000;
 constexpr int kBarWidth = 30;
+constexpr std::size_t kLineChars = 79;
 
 std::string Bar(const TransferProgress& progress) {
     const auto filled = static_cast<int>(progress.done * kBarWidth / progress.total);
@@ -92,11 +93,14 @@ void ProgressLines::set(std::string_view id, std::string text, bool now) {
     redraw();
 }
 
-// Moves up over the lines drawn before and writes each board's line again.
+// Moves up over the lines drawn before and writes each board's line again, cut to fit an
+// 80-column terminal: a line that wrapped would throw the count of lines to move up.
 void ProgressLines::redraw() {
     if (drawn_) std::fprintf(stderr, "\x1b[%zuA", lines_.size());
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        std::fprintf(stderr, "\r\x1b[2K%-14s %s\n", ids_[i].c_str(), lines_[i].c_str());
+        char line[kLineChars + 1];
+        std::snprintf(line, sizeof line, "%-14s %s", ids_[i].c_str(), lines_[i].c_str());
+        std::fprintf(stderr, "\r\x1b[2K%s\n", line);
     }
     std::fflush(stderr);
     drawn_ = true;
