@@ -31,7 +31,7 @@ run refuse 2 "$tool" --sim=ldrom*2 --sim-dump d update-a &&
     holds refuse stderr "2 boards are attached; choose one with --device ID" &&
     holds refuse stderr "  sim-1          VIDPID_LDROM" &&
     holds refuse stderr "  sim-2          VIDPID_LDROM" && lacks refuse log.htm "OpenDeviceUsb" &&
-    [ ! -e "$work/refuse/d/sim-1/aprom.bin" ] && [ ! -e "$work/refuse/d/sim-2/aprom.bin" ] && pass
+    absent refuse d/sim-1/aprom.bin && absent refuse d/sim-2/aprom.bin && pass
 # One that only reads takes the first, as with one board.
 run read-first 0 "$tool" --sim=ldrom*2 ask-mode && pass
 
@@ -39,10 +39,9 @@ run read-first 0 "$tool" --sim=ldrom*2 ask-mode && pass
 # port when it leaves the boot loader for the application.
 run by-port 0 "$tool" --sim=ldrom*3 --sim-dump d --device sim-2 update-a &&
     same by-port by-port/d/sim-2/aprom.bin ref/A.bin &&
-    [ ! -e "$work/by-port/d/sim-1/aprom.bin" ] && [ ! -e "$work/by-port/d/sim-3/aprom.bin" ] && pass
+    absent by-port d/sim-1/aprom.bin && absent by-port d/sim-3/aprom.bin && pass
 run by-serial 0 "$tool" --sim=app*2 --sim-dump d update-b --device QPU-SIM-2 &&
-    [ -s "$work/by-serial/d/sim-2/bflash.bin" ] && [ ! -e "$work/by-serial/d/sim-1/bflash.bin" ] &&
-    pass
+    present by-serial d/sim-2/bflash.bin && absent by-serial d/sim-1/bflash.bin && pass
 run follow 0 "$tool" --sim=x1-ldrom*2 --device sim-2 run-aprom &&
     holds follow log.htm " RunApRom() Success, found X1_UPGB_VIDPID" && pass
 run absent 1 "$tool" --sim=ldrom*2 --device sim-9 update-a && lacks absent log.htm "Success" && pass
@@ -54,11 +53,14 @@ run all 1 "$tool" --sim=ldrom*3 --sim-fault=2:no-reply@100 --sim-dump d update-a
     holds all stdout "sim-2          FAILED" && holds all stdout "ERROR (READ_PKNO)" &&
     holds all stdout "0xaf25" && holds all log-sim-2.htm "READ_PKNO_FROM_FW(00c8) Fail" &&
     holds all log-sim-1.htm "Final-ckSum" && pass
+run all-unplug 1 "$tool" --sim=ldrom*2 --sim-fault=1:unplug@100 --sim-dump d update-a --all &&
+    holds all-unplug stdout "sim-1          FAILED" && holds all-unplug stdout "sim-2          ok" &&
+    same all-unplug all-unplug/d/sim-2/aprom.bin ref/A.bin && pass
 run all-ok 0 "$tool" --sim=ldrom*2 --log-dir logs update-a --all &&
-    [ -s "$work/all-ok/logs/log-sim-1.htm" ] && [ -s "$work/all-ok/logs/log-sim-2.htm" ] && pass
+    present all-ok logs/log-sim-1.htm && present all-ok logs/log-sim-2.htm && pass
 # Only the boards that can take the update are chosen.
 run all-b 0 "$tool" --sim=app,ldrom,app --sim-dump d update-b --all &&
-    [ -s "$work/all-b/d/sim-1/bflash.bin" ] && [ -s "$work/all-b/d/sim-3/bflash.bin" ] &&
+    present all-b d/sim-1/bflash.bin && present all-b d/sim-3/bflash.bin &&
     lacks all-b stdout "sim-2" && pass
 run all-none 1 "$tool" --sim=app update-a --all && holds all-none stderr "no board to update" &&
     pass

@@ -44,6 +44,18 @@ same() {
     fail "$1" "$2 and $3 differ"
     return 1
 }
+# present NAME FILE / absent NAME FILE: a file of the case is there (and not empty), or
+# is not.
+present() {
+    [ -s "$work/$1/$2" ] && return 0
+    fail "$1" "$2 is missing or empty"
+    return 1
+}
+absent() {
+    [ ! -e "$work/$1/$2" ] && return 0
+    fail "$1" "$2 is there"
+    return 1
+}
 finish() {
     echo "$passed passed, $failed failed"
     [ "$failed" -eq 0 ]
