@@ -4,6 +4,7 @@
 #include "app/update_wrapper.h"
 #include "board/mode_commands.h"
 #include "board/update_b.h"
+#include "cli/all_boards.h"
 #include "cli/command.h"
 #include "cli/session.h"
 
@@ -23,11 +24,19 @@ int RunPlain(Session& session, std::span<const std::string> args) {
 }
 
 int RunUpdateB(Session& session, std::span<const std::string> args) {
-    Context& ctx = session.ctx();
-    if (args.empty()) return ExitStatus(RunUpdateWrapper(ctx, [&] { return UpdateB(ctx); }));
-    if (args.size() != 2 || args[0] != "--image") return UsageError("update-b", "bad arguments");
-    const std::string& path = args[1];
-    return ExitStatus(RunUpdateWrapper(ctx, [&] { return UpdateBFromFile(ctx, path); }));
+    BoardUpdate update{"update-b", BoardsWanted::application, false, {}};
+    if (args.empty()) {
+        update.operation = [](Context& ctx) {
+            return RunUpdateWrapper(ctx, [&] { return UpdateB(ctx); });
+        };
+    } else if (args.size() == 2 && args[0] == "--image") {
+        update.operation = [path = args[1]](Context& ctx) {
+            return RunUpdateWrapper(ctx, [&] { return UpdateBFromFile(ctx, path); });
+        };
+    } else {
+        return UsageError("update-b", "bad arguments");
+    }
+    return RunOnBoards(session, update);
 }
 
 constexpr char kStartA[] = "start-a";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/json_line.h"
 #include "cli/session.h"
 #include "diag/diag.h"
 #include "firmware/catalogue.h"
@@ -22,16 +23,41 @@ namespace quorvix::cli {
 
 namespace {
 
-int RunImages(Session& /*session*/, std::span<const std::string> args) {
+JsonLine ImageLine(int id, std::string_view text, std::string_view use) {
+    JsonLine line;
+    line.add("event", "image").add("id", id).add("text_size", std::uint64_t{text.size()});
+    line.add("use", use);
+    HexImageSummary summary;
+    HexProblem problem;
+    if (!DescribeHexImage(text, summary, problem)) {
+        return line.add("problem", DescribeProblem(std::to_string(id), problem));
+    }
+    line.add("lines", std::uint64_t{summary.lines})
+        .add("data_bytes", std::uint64_t{summary.dataBytes});
+    if (id == kEmbeddedImageA)
+        line.add("final_checksum", std::uint64_t{EmbeddedImageAFinalChecksum()});
+    return line;
+}
+
+const char* UseOf(int id) {
+    return id == kEmbeddedImageA   ? "A code (UPDATE A)"
+           : id == kEmbeddedImageB ? "B code (UPDATE B)"
+                                   : "-";
+}
+
+int RunImages(Session& session, std::span<const std::string> args) {
     if (!args.empty()) return UsageError("images", "takes no arguments");
+    if (session.options().json) {
+        for (const int id : EmbeddedImageIds())
+            ImageLine(id, *FindEmbeddedImage(id), UseOf(id)).print();
+        return kExitOk;
+    }
     std::printf("%-5s %10s %7s %11s  %s\n", "id", "text size", "lines", "data bytes", "use");
     for (const int id : EmbeddedImageIds()) {
         const std::string_view text = *FindEmbeddedImage(id);
         HexImageSummary summary;
         HexProblem problem;
-        const char* use = id == kEmbeddedImageA   ? "A code (UPDATE A)"
-                          : id == kEmbeddedImageB ? "B code (UPDATE B)"
-                                                  : "-";
+        const char* use = UseOf(id);
         if (!DescribeHexImage(text, summary, problem)) {
             std::printf("%-5d %10zu %7s %11s  %s; %s\n", id, text.size(), "-", "-", use,
                         DescribeProblem(std::to_string(id), problem).c_str());

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/update_wrapper.h"
+#include "cli/all_boards.h"
 #include "cli/command.h"
 #include "cli/session.h"
 #include "isp/isp_commands.h"
@@ -67,10 +68,18 @@ int RunUpdateA(Session& session, std::span<const std::string> args) {
     if (image.has_value() != checksum.has_value()) {
         return UsageError("update-a", "--image and --checksum go together");
     }
-    Context& ctx = session.ctx();
-    if (!image) return ExitStatus(RunUpdateWrapper(ctx, [&] { return UpdateA(ctx, "rc"); }));
-    ctx.expectedFinalCkSum = *checksum;
-    return ExitStatus(RunUpdateWrapper(ctx, [&] { return UpdateAFromFile(ctx, *image, *image); }));
+    BoardUpdate update{"update-a", BoardsWanted::bootLoader, true, {}};
+    if (image) {
+        update.operation = [image = *image, checksum = *checksum](Context& ctx) {
+            ctx.expectedFinalCkSum = checksum;
+            return RunUpdateWrapper(ctx, [&] { return UpdateAFromFile(ctx, image, image); });
+        };
+    } else {
+        update.operation = [](Context& ctx) {
+            return RunUpdateWrapper(ctx, [&] { return UpdateA(ctx, "rc"); });
+        };
+    }
+    return RunOnBoards(session, update);
 }
 
 const CommandRegistration kIspVersion{

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/board_selection.h"
 #include "cli/command.h"
 #include "cli/hints.h"
+#include "cli/json_line.h"
 #include "cli/options.h"
 #include "cli/session.h"
 
@@ -28,8 +30,12 @@ int main(int argc, char** argv) {
     }
     auto session = Session::Create(options);
     if (!session) return kExitUsage;
+    const Selection selection = SelectBoard(*session, command->name);
+    if (selection.status != kExitOk) return selection.status;
     const int status = session->finish(command->run(*session, options.args));
-    if (status == kExitFailed)
-        PrintHint(session->host().evidence(), session->ctx(), options.command);
+    if (status == kExitFailed && session->terminalHost() != nullptr)
+        PrintHint(session->terminalHost()->evidence(), session->ctx(), options.command);
+    // Scripts read the run's end and its status from the last line.
+    if (options.json) JsonLine().add("event", "exit").add("status", status).print();
     return status;
 }

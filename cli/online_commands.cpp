@@ -4,7 +4,9 @@
 #include <fstream>
 
 #include "app/update_all.h"
+#include "cli/all_boards.h"
 #include "cli/command.h"
+#include "cli/json_line.h"
 #include "cli/session.h"
 #include "firmware/index_line.h"
 #include "firmware/online_update.h"
@@ -46,18 +48,34 @@ int RunFetch(Session& session, std::span<const std::string> args) {
     DeleteTemporaryFiles();
     if (FetchForStartScreen(ctx) == 0) return kExitFailed;
     const std::string version = Trimmed(ctx.latestVersion.data());
-    std::printf("Latest version:          %s\n", version.empty() ? "(none)" : version.c_str());
-    std::printf("Expected final checksum: 0x%04x\n", ctx.expectedFinalCkSum);
-    std::printf("Image on the server:     %s\n", ImagePathInIndex(ctx).c_str());
     std::error_code ec;
     const auto size = std::filesystem::file_size(kDownloadedImageFile, ec);
+    if (session.options().json) {
+        JsonLine line;
+        line.add("event", "fetch").add("version", version);
+        line.add("final_checksum", std::uint64_t{ctx.expectedFinalCkSum});
+        line.add("image", ImagePathInIndex(ctx)).add("file", kDownloadedImageFile);
+        line.add("bytes", std::uint64_t{ec ? 0 : size}).print();
+    } else {
+        std::printf("Latest version:          %s\n", version.empty() ? "(none)" : version.c_str());
+        std::printf("Expected final checksum: 0x%04x\n", ctx.expectedFinalCkSum);
+        std::printf("Image on the server:     %s\n", ImagePathInIndex(ctx).c_str());
+    }
     if (ec) {
         std::fprintf(stderr, "quorvix-update: no image was downloaded\n");
         return kExitFailed;
     }
-    std::printf("Downloaded to:           %s (%llu bytes)\n", kDownloadedImageFile,
-                static_cast<unsigned long long>(size));
+    if (!session.options().json) {
+        std::printf("Downloaded to:           %s (%llu bytes)\n", kDownloadedImageFile,
+                    static_cast<unsigned long long>(size));
+    }
     return kExitOk;
+}
+
+int NoDownload() {
+    std::fprintf(stderr,
+                 "quorvix-update update --all: the download failed; no board was touched\n");
+    return kExitFailed;
 }
 
 // As the program runs it: the temporary files of an earlier run deleted, the start
@@ -69,18 +87,25 @@ int RunUpdate(Session& session, std::span<const std::string> args) {
     DeleteTemporaryFiles();
     FetchForStartScreen(ctx);
     const std::string version = Trimmed(ctx.latestVersion.data());
-    if (!version.empty()) std::printf("Latest version: %s\n", version.c_str());
-    ctx.STATUS_OF_PNG = 0;
-    int result = 0;
-    if (findUsbProduct(ctx) == -1) {
-        ctx.STATUS_OF_PNG = -1;
-    } else {
-        result = UpdateAll(ctx);
+    if (session.options().json) {
+        JsonLine().add("event", "fetch").add("version", version).print();
+    } else if (!version.empty()) {
+        std::printf("Latest version: %s\n", version.c_str());
     }
+    const BoardUpdate update{"update", BoardsWanted::any, true, [](Context& board) {
+                                 board.STATUS_OF_PNG = 0;
+                                 if (findUsbProduct(board) != -1) return UpdateAll(board);
+                                 board.STATUS_OF_PNG = -1;
+                                 return 0;
+                             }};
+    // With several boards the download is done once, here, and shared by all of them.
+    const int status = session.options().all && !std::filesystem::exists(kDownloadedImageFile)
+                           ? NoDownload()
+                           : RunOnBoards(session, update);
     DeleteTemporaryFiles();
-    if (result != 1) return kExitFailed;
-    std::printf("The update is complete.\n");
-    return kExitOk;
+    if (status == kExitOk && !session.options().json && !session.options().all)
+        std::printf("The update is complete.\n");
+    return status;
 }
 
 const CommandRegistration kFetch{

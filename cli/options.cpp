@@ -7,6 +7,7 @@
 #include "cli/command.h"
 #include "cli/traffic.h"
 #include "sim/board_model.h"
+#include "sim/board_set.h"
 #include "sim/faults.h"
 
 namespace quorvix::cli {
@@ -18,9 +19,12 @@ void PrintHelp() {
         "usage: quorvix-update [OPTIONS] COMMAND [ARGUMENTS]\n\n"
         "Updates the firmware of a QuorvixPadUnit board over USB HID.\n\n"
         "Options:\n"
-        "  --sim=BOARD         a simulated board instead of USB; BOARD one of %.*s\n"
-        "  --sim-dump DIR      write what the simulated board holds into DIR afterwards\n"
-        "  --sim-fault=NAME[@K]  switch a fault of the simulated board on (repeatable)\n"
+        "  --sim=BOARDS        simulated boards instead of USB: BOARD, BOARD*N or a list\n"
+        "                      BOARD,BOARD,...; BOARD one of %.*s\n"
+        "  --sim-dump DIR      write what the simulated boards hold into DIR afterwards\n"
+        "                      (into DIR/ID/ for each of several boards)\n"
+        "  --sim-fault=[N:]NAME[@K]  switch a fault on for every simulated board, or for\n"
+        "                      board N (repeatable)\n"
         "  --sim-frame-us N    pace the simulated board's reports to N-microsecond frames\n"
         "  --sim=replay:FILE   a board that answers from a recording made with --record\n"
         "  --replay-timing     let each replayed call take as long as it did when recorded\n"
@@ -28,6 +32,10 @@ void PrintHelp() {
         "  --pcap FILE         capture the reports into FILE for Wireshark (pcap, Linux USB)\n"
         "  --log FILE          the debug log (default log.htm)\n"
         "  --beta              read the beta update index\n"
+        "  --device ID         work on this board: its id or serial number (see list)\n"
+        "  --all               update-a, update-b, update: every attached board at once\n"
+        "  --log-dir DIR       with --all, the boards' logs log-ID.htm go into DIR\n"
+        "  --json              one JSON object per line on standard output, no prompts\n"
         "  --help, --version\n\nCommands:\n",
         static_cast<int>(sim::kBoardNames.size()), sim::kBoardNames.data());
     for (const Command& c : Commands()) {
@@ -36,7 +44,8 @@ void PrintHelp() {
     }
     std::printf("\nFaults of the simulated board:\n%s", sim::FaultSet::describe().c_str());
     std::printf(
-        "\nExit status: 0 success, 1 the operation failed, 2 usage error.\n"
+        "\nExit status: 0 success, 1 the operation failed, 2 usage error or several boards\n"
+        "attached and none chosen for a command that writes.\n"
         "Set QUORVIX_DEBUG to copy the debug log to standard error.\n");
 }
 
@@ -65,6 +74,32 @@ bool ParseFrame(const std::string& text, std::uint32_t& frameUs) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+enum class Taken { no, yes, badly };
+
+// --device, --all, --json, --log-dir.
+Taken TakeBoardOption(std::string_view arg, int& i, int argc, char** argv, Options& options) {
+    std::optional<std::string> value;
+    if (arg == "--all") {
+        options.all = true;
+    } else if (arg == "--json") {
+        options.json = true;
+    } else if (TakeValue(arg, "--device", i, argc, argv, value)) {
+        options.device = *value;
+    } else if (TakeValue(arg, "--log-dir", i, argc, argv, value)) {
+        options.logDir = *value;
+    } else if (arg == "--device" || arg == "--log-dir") {
+        Usage("option needs a value: ", arg);
+        return Taken::badly;
+    } else {
+        return Taken::no;
+    }
+    if (options.all && !options.device.empty()) {
+        Usage("--all and --device exclude each other", "");
+        return Taken::badly;
+    }
+    return Taken::yes;
+}
+
 }  // namespace
 
 ParseOutcome ParseOptions(int argc, char** argv, Options& options) {
@@ -80,11 +115,15 @@ ParseOutcome ParseOptions(int argc, char** argv, Options& options) {
             std::printf("quorvix-update %s\n", QUORVIX_VERSION);
             return ParseOutcome::exitOk;
         }
+        const Taken taken = TakeBoardOption(arg, i, argc, argv, options);
+        if (taken == Taken::badly) return ParseOutcome::usageError;
+        if (taken == Taken::yes) continue;
         if (arg == "--beta") {
             options.beta = true;
         } else if (TakeValue(arg, "--sim", i, argc, argv, value)) {
-            if (!sim::BoardConfigFor(*value) && !IsReplay(*value)) {
-                Usage("unknown simulated board: ", *value);
+            std::string error;
+            if (!IsReplay(*value) && !sim::ParseBoardList(*value, error)) {
+                Usage("--sim: ", error);
                 return ParseOutcome::usageError;
             }
             options.sim = *value;
@@ -117,7 +156,16 @@ ParseOutcome ParseOptions(int argc, char** argv, Options& options) {
         return ParseOutcome::usageError;
     }
     options.command = argv[i];
-    options.args.assign(argv + i + 1, argv + argc);
+    // The board options may also follow the command ("update-a --all").
+    for (++i; i < argc; ++i) {
+        const Taken taken = TakeBoardOption(argv[i], i, argc, argv, options);
+        if (taken == Taken::badly) return ParseOutcome::usageError;
+        if (taken == Taken::no) options.args.emplace_back(argv[i]);
+    }
+    if (!options.logDir.empty() && !options.all) {
+        Usage("--log-dir goes with --all", "");
+        return ParseOutcome::usageError;
+    }
     const bool simOnly =
         !options.simDump.empty() || !options.simFaults.empty() || options.simFrameUs != 0;
     const bool replay = options.sim && IsReplay(*options.sim);

@@ -18,6 +18,10 @@ struct Options {
     std::uint32_t simFrameUs = 0;
     std::string logPath = "log.htm";
     bool beta = false;
+    std::string device;  // --device: a board's id or serial number
+    bool all = false;    // --all: every attached board at once
+    bool json = false;   // --json: one JSON object per line on standard output
+    std::string logDir;  // --log-dir: the folder of the boards' logs with --all
     std::string command;
     std::vector<std::string> args;  // the command's own
 };

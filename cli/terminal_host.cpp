@@ -22,8 +22,11 @@ constexpr int kBarWidth = 30;
 constexpr std::uint64_t kRedrawUs = 100'000;
 }  // namespace
 
-TerminalHost::TerminalHost(Clock& clock)
-    : clock_(clock), terminal_(QUORVIX_ISATTY(QUORVIX_FILENO(stderr)) != 0) {}
+bool StderrIsTerminal() {
+    return QUORVIX_ISATTY(QUORVIX_FILENO(stderr)) != 0;
+}
+
+TerminalHost::TerminalHost(Clock& clock) : clock_(clock), terminal_(StderrIsTerminal()) {}
 
 TerminalHost::~TerminalHost() {
     endProgressLine();

@@ -12,6 +12,8 @@
 
 namespace quorvix::cli {
 
+bool StderrIsTerminal();
+
 class TerminalHost final : public Host {
 public:
     explicit TerminalHost(Clock& clock);

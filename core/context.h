@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "core/platform.h"
 #include "diag/log_file.h"
@@ -41,7 +42,9 @@ struct Context {
     int onlineVersionShown = 0;
     int compatChecked = 0;
 
-    // USB link.
+    // USB link. The operations look only at the board of this id (see BoardIdOf); empty:
+    // at the first board that answers.
+    std::string boardId;
     DeviceSlot aCodeDevice;
     DeviceSlot boardDevice;
     std::array<std::uint8_t, 65> OutputReport{};

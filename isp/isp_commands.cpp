@@ -8,6 +8,7 @@
 #include "diag/diag.h"
 #include "isp/isp_packet.h"
 #include "isp/transfer_log.h"
+#include "usb/board_choice.h"
 #include "usb/open_device.h"
 #include "usb/product_table.h"
 #include "usb/stale_reports.h"
@@ -83,7 +84,8 @@ std::string VersionText(const Context& ctx) {
 bool Listed(Context& ctx, VidPid ids) {
     const auto listed = ctx.hid.enumerate();
     return std::any_of(listed.begin(), listed.end(), [&](const HidDeviceInfo& info) {
-        return info.vendorId == ids.vendorId && info.productId == ids.productId;
+        return info.vendorId == ids.vendorId && info.productId == ids.productId &&
+               OnChosenBoard(ctx, info);
     });
 }
 

@@ -37,6 +37,8 @@ struct BoardConfig {
     bool x1Family = false;
     std::vector<Arrival> initial;
     FaultSet faults;
+    // The application's serial number string; empty: none.
+    std::string serial;
     // How long the board takes to come back under a new identity.
     std::uint32_t ldromDelayMs = 1000;  // after start A
     std::uint32_t appDelayMs = 1000;    // after the boot loader's CMD_RUN_APROM
@@ -77,6 +79,10 @@ public:
     BoardModel& operator=(const BoardModel&) = delete;
 
     VidPid ids(Identity identity) const;
+    // The identity's serial number string: the boot loader has none.
+    std::string serial(Identity identity) const {
+        return identity == Identity::ldrom ? "" : config_.serial;
+    }
     // The boot loader's reports carry no id (id 0); the application's and X1's do.
     static bool numbered(Identity identity) { return identity != Identity::ldrom; }
 

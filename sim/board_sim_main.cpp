@@ -3,9 +3,11 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 
 #include "core/platform.h"
 #include "sim/board_model.h"
+#include "sim/board_set.h"
 #include "sim/faults.h"
 #include "sim/uhid_presenter.h"
 
@@ -39,15 +42,17 @@ struct SimOptions {
 
 void PrintHelp() {
     std::printf(
-        "usage: quorvix-board-sim [--board=BOARD] [--sim-fault=NAME[@K]]... [--sim-dump DIR]\n"
+        "usage: quorvix-board-sim [--board=BOARDS] [--sim-fault=[N:]NAME[@K]]... [--sim-dump DIR]\n"
         "                         [--exit-when-idle SECONDS]\n\n"
-        "Puts the simulated QuorvixPadUnit board on this machine's HID bus through /dev/uhid\n"
+        "Puts simulated QuorvixPadUnit boards on this machine's HID bus through /dev/uhid\n"
         "(Linux, root or write access to /dev/uhid), until it is stopped (Ctrl-C, SIGTERM).\n"
         "Every report of the host's that breaks the board's protocol is printed as a line\n"
         "beginning \"VIOLATION\"; the exit status is then 1.\n\n"
-        "  --board=BOARD            how the board is attached: %.*s (default ldrom)\n"
-        "  --sim-fault=NAME[@K]     switch a fault of the board on (repeatable)\n"
+        "  --board=BOARDS           how the board is attached: %.*s (default ldrom);\n"
+        "                           BOARD*N or BOARD,BOARD,... for several, on ports sim-1,...\n"
+        "  --sim-fault=[N:]NAME[@K] switch a fault on for every board or board N (repeatable)\n"
         "  --sim-dump DIR           write what the board was given into DIR when stopping\n"
+        "                           (into DIR/sim-N/ for each of several boards)\n"
         "  --exit-when-idle SECONDS stop once no program has used the board for this long\n\n"
         "Faults:\n%s",
         static_cast<int>(sim::kBoardNames.size()), sim::kBoardNames.data(),
@@ -99,48 +104,59 @@ std::optional<int> ParseOptions(int argc, char** argv, SimOptions& options) {
     return std::nullopt;
 }
 
-std::optional<sim::BoardConfig> ConfigFor(const SimOptions& options) {
-    auto config = sim::BoardConfigFor(options.board);
-    if (!config) {
-        Usage("unknown board: " + options.board);
+std::optional<std::vector<sim::BoardConfig>> ConfigsFor(const SimOptions& options) {
+    std::string error;
+    auto configs = sim::ParseBoardList(options.board, error);
+    for (const std::string& fault : options.faults) {
+        if (!configs || !sim::AddBoardFault(*configs, fault, error)) break;
+    }
+    if (!error.empty()) {
+        Usage(error);
         return std::nullopt;
     }
-    for (const std::string& fault : options.faults) {
-        std::string error;
-        if (!config->faults.add(fault, error)) {
-            Usage(error);
-            return std::nullopt;
-        }
-    }
-    return config;
+    return configs;
 }
 
-void PrintNotes(sim::UhidPresenter& presenter) {
-    for (const std::string& note : presenter.takeNotes())
-        std::printf("quorvix-board-sim: %s\n", note.c_str());
+using Presenters = std::vector<std::unique_ptr<sim::UhidPresenter>>;
+
+// Notes of several boards' presenters say which board they are about.
+void PrintNotes(const Presenters& presenters) {
+    for (std::size_t i = 0; i < presenters.size(); ++i) {
+        const std::string who = presenters.size() > 1 ? "sim-" + std::to_string(i + 1) + ": " : "";
+        for (const std::string& note : presenters[i]->takeNotes())
+            std::printf("quorvix-board-sim: %s%s\n", who.c_str(), note.c_str());
+    }
     std::fflush(stdout);
 }
 
-// Serves the host until a stop is asked for or the board has been idle long enough.
-bool Serve(sim::UhidPresenter& presenter, const SimOptions& options) {
+bool AllIdle(const Presenters& presenters, std::uint64_t idleUs) {
+    return std::all_of(presenters.begin(), presenters.end(),
+                       [&](const auto& presenter) { return presenter->idleForUs(idleUs); });
+}
+
+// Serves the host until a stop is asked for or the boards have been idle long enough.
+bool Serve(const Presenters& presenters, const SimOptions& options) {
     const std::uint64_t idleUs =
         options.idleExitSeconds ? std::uint64_t{*options.idleExitSeconds} * 1'000'000 : 0;
     const int waitMs = static_cast<int>(sim::UhidPresenter::kPollIntervalUs / 1000);
     while (stopRequested == 0) {
-        std::string error;
-        const bool ok = presenter.step(error);
-        PrintNotes(presenter);
-        if (!ok) {
-            std::fprintf(stderr, "quorvix-board-sim: %s\n", error.c_str());
-            return false;
+        std::vector<pollfd> fds;
+        for (const auto& presenter : presenters) {
+            std::string error;
+            const bool ok = presenter->step(error);
+            if (!ok) {
+                PrintNotes(presenters);
+                std::fprintf(stderr, "quorvix-board-sim: %s\n", error.c_str());
+                return false;
+            }
+            for (int fd : presenter->pollFds())
+                fds.push_back({fd, POLLIN, 0});
         }
-        if (idleUs != 0 && presenter.idleForUs(idleUs)) {
+        PrintNotes(presenters);
+        if (idleUs != 0 && AllIdle(presenters, idleUs)) {
             std::printf("quorvix-board-sim: idle for %u s, stopping\n", *options.idleExitSeconds);
             return true;
         }
-        std::vector<pollfd> fds;
-        for (int fd : presenter.pollFds())
-            fds.push_back({fd, POLLIN, 0});
         ::poll(fds.data(), fds.size(), waitMs);
     }
     return true;
@@ -164,8 +180,8 @@ bool WriteDumps(const sim::BoardModel& board, const std::string& dir) {
 int main(int argc, char** argv) {
     SimOptions options;
     if (const auto status = ParseOptions(argc, argv, options)) return *status;
-    auto config = ConfigFor(options);
-    if (!config) return kExitUsage;
+    auto configs = ConfigsFor(options);
+    if (!configs) return kExitUsage;
 
     struct sigaction action {};
     action.sa_handler = RequestStop;
@@ -173,20 +189,31 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
 
     SystemClock clock;
-    sim::BoardModel board(std::move(*config), clock);
+    sim::BoardSet boards(std::move(*configs), clock, 0);
     bool served = false;
     std::size_t violations = 0;
     {
-        // Its devices leave the bus with the presenter.
-        sim::UhidPresenter presenter(board, sim::CreateUhidDevice);
-        served = Serve(presenter, options);
-        PrintNotes(presenter);
-        violations = presenter.violations();
+        // Their devices leave the bus with the presenters.
+        Presenters presenters;
+        for (std::size_t i = 0; i < boards.size(); ++i) {
+            presenters.push_back(std::make_unique<sim::UhidPresenter>(
+                boards.board(i), sim::CreateUhidDevice, boards.port(i)));
+        }
+        served = Serve(presenters, options);
+        PrintNotes(presenters);
+        for (const auto& presenter : presenters)
+            violations += presenter->violations();
     }
     if (violations > 0) {
         std::printf("quorvix-board-sim: the host broke the protocol %zu times\n", violations);
     }
-    if (!WriteDumps(board, options.dumpDir) || !served || violations > 0) return kExitFailed;
+    bool dumped = true;
+    for (std::size_t i = 0; i < boards.size(); ++i) {
+        const bool several = boards.size() > 1 && !options.dumpDir.empty();
+        const std::string dir = several ? options.dumpDir + "/" + boards.port(i) : options.dumpDir;
+        dumped = WriteDumps(boards.board(i), dir) && dumped;
+    }
+    if (!dumped || !served || violations > 0) return kExitFailed;
     std::printf("quorvix-board-sim: stopped\n");
     return kExitOk;
 }

@@ -69,7 +69,15 @@ public:
         return out;
     }
 
-    HidDeviceInfo device() { return {text("path"), id("vid"), id("pid")}; }
+    HidDeviceInfo device() {
+        return {text("path"), id("vid"), id("pid"), optionalText("port"), optionalText("serial")};
+    }
+
+    std::string optionalText(std::string_view key) {
+        const JsonValue* value = object_.find(key);
+        if (value == nullptr) return {};
+        return text(key);
+    }
 
     const JsonValue& object() const { return object_; }
     bool ok() const { return error_.empty(); }

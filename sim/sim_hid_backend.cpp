@@ -11,8 +11,9 @@ constexpr std::string_view kPathPrefix = "sim:";
 // What Windows reports for a device that has left the bus.
 constexpr std::uint32_t kErrorDeviceNotConnected = 1167;
 
-std::string PathOf(Identity identity, std::uint64_t generation) {
-    return std::string(kPathPrefix) + std::string(IdentityName(identity)) + "#" +
+std::string PathOf(const std::string& port, Identity identity, std::uint64_t generation) {
+    const std::string at = port.empty() ? "" : port + ":";
+    return std::string(kPathPrefix) + at + std::string(IdentityName(identity)) + "#" +
            std::to_string(generation);
 }
 
@@ -106,10 +107,12 @@ public:
 
 }  // namespace
 
-SimHidBackend::SimHidBackend(BoardModel* board, Clock& clock, std::uint32_t frameUs)
+SimHidBackend::SimHidBackend(BoardModel* board, Clock& clock, std::uint32_t frameUs,
+                             std::string port)
     : board_(board),
       clock_(clock),
       frameUs_(frameUs),
+      port_(std::move(port)),
       queues_(board != nullptr ? std::make_unique<InputQueues>(*board) : nullptr) {}
 
 std::vector<HidDeviceInfo> SimHidBackend::enumerate() {
@@ -122,8 +125,8 @@ std::vector<HidDeviceInfo> SimHidBackend::enumerate() {
     for (Identity identity : kIdentities) {
         if (!board_->isPresent(identity)) continue;
         const VidPid ids = board_->ids(identity);
-        listed.push_back(
-            {PathOf(identity, board_->generation(identity)), ids.vendorId, ids.productId});
+        listed.push_back({PathOf(port_, identity, board_->generation(identity)), ids.vendorId,
+                          ids.productId, port_, board_->serial(identity)});
     }
     return listed;
 }
@@ -138,7 +141,7 @@ HidOpenResult SimHidBackend::open(const HidDeviceInfo& info) {
     if (board_ != nullptr) {
         for (Identity identity : kIdentities) {
             if (board_->isPresent(identity) &&
-                info.path == PathOf(identity, board_->generation(identity))) {
+                info.path == PathOf(port_, identity, board_->generation(identity))) {
                 return {std::make_unique<SimDevice>(*board_, *queues_, identity, clock_, frameUs_),
                         HidOpenError::none};
             }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/platform.h"
@@ -25,7 +26,10 @@ public:
     // board may be null: then only the other devices are present. With frameUs above 0
     // every report transfer waits for the start of the next frame of that length, as an
     // interrupt endpoint polled every frameUs would.
-    SimHidBackend(BoardModel* board, Clock& clock, std::uint32_t frameUs = 0);
+    // port names where the board is plugged in: it prefixes its interfaces' paths, so that
+    // several boards' paths differ, and stays the same across their arrivals.
+    SimHidBackend(BoardModel* board, Clock& clock, std::uint32_t frameUs = 0,
+                  std::string port = {});
 
     // Other devices are listed before the board's identities.
     void addOtherDevice(OtherDevice device) { others_.push_back(std::move(device)); }
@@ -45,6 +49,7 @@ private:
     BoardModel* board_;
     Clock& clock_;
     std::uint32_t frameUs_;
+    std::string port_;
     std::unique_ptr<InputQueues> queues_;
     std::vector<OtherDevice> others_;
     std::size_t enumerations_ = 0;

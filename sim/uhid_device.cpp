@@ -34,7 +34,10 @@ public:
         uhid_create2_req& req = event.u.create2;
         std::snprintf(reinterpret_cast<char*>(req.name), sizeof req.name, "%s",
                       description.name.c_str());
-        std::snprintf(reinterpret_cast<char*>(req.phys), sizeof req.phys, "quorvix-board-sim");
+        std::snprintf(reinterpret_cast<char*>(req.phys), sizeof req.phys, "%s",
+                      description.phys.c_str());
+        std::snprintf(reinterpret_cast<char*>(req.uniq), sizeof req.uniq, "%s",
+                      description.uniq.c_str());
         if (description.reportDescriptor.size() > sizeof req.rd_data) {
             error = "report descriptor too long";
             return false;

@@ -18,6 +18,10 @@ struct VirtualHidDescription {
     std::string name;
     VidPid ids;
     std::vector<std::uint8_t> reportDescriptor;
+    // Where the device is plugged in (the host reads it as the board's port) and its
+    // serial number string.
+    std::string phys = {};
+    std::string uniq = {};
 };
 
 // What the kernel tells the device side.

@@ -59,11 +59,14 @@ std::string Hex(VidPid ids) {
 
 VirtualHidDescription DescriptionFor(const BoardModel& board, Identity identity) {
     return {"QuorvixPadUnit " + std::string(IdentityName(identity)), board.ids(identity),
-            DescriptorFor(LayoutOf(identity))};
+            DescriptorFor(LayoutOf(identity)), "", board.serial(identity)};
 }
 
-UhidPresenter::UhidPresenter(BoardModel& board, Factory factory)
-    : board_(board), factory_(std::move(factory)), lastActivityUs_(board.clock().nowUs()) {}
+UhidPresenter::UhidPresenter(BoardModel& board, Factory factory, std::string port)
+    : board_(board),
+      factory_(std::move(factory)),
+      port_(std::move(port)),
+      lastActivityUs_(board.clock().nowUs()) {}
 
 bool UhidPresenter::step(std::string& error) {
     for (Identity identity : kIdentities) {
@@ -87,7 +90,9 @@ bool UhidPresenter::follow(Identity identity, Slot& slot, std::string& error) {
         notes_.push_back(std::string(IdentityName(identity)) + " " + Hex(ids) + " left the bus");
     }
     if (!present || slot.device != nullptr) return true;
-    slot.device = factory_(DescriptionFor(board_, identity), error);
+    VirtualHidDescription description = DescriptionFor(board_, identity);
+    description.phys = port_;
+    slot.device = factory_(description, error);
     if (slot.device == nullptr) return false;
     slot.generation = generation;
     notes_.push_back(std::string(IdentityName(identity)) + " " + Hex(ids) + " on the bus");

@@ -26,7 +26,8 @@ public:
     // should wait for the host.
     static constexpr std::uint32_t kPollIntervalUs = 1000;
 
-    UhidPresenter(BoardModel& board, Factory factory);
+    // port: the board's devices' phys, the same for each of its arrivals.
+    UhidPresenter(BoardModel& board, Factory factory, std::string port = "sim-1");
 
     // One turn: devices follow the model's presence, the host's output reports go to the
     // model, and a due input report goes to each device that the host has open. False
@@ -56,6 +57,7 @@ private:
 
     BoardModel& board_;
     Factory factory_;
+    std::string port_;
     std::array<Slot, kIdentities.size()> slots_{};
     std::uint64_t lastActivityUs_;
     std::vector<std::string> notes_;

@@ -41,6 +41,10 @@ struct HidDeviceInfo {
     std::string path;
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
+    // Where the device is plugged in (the USB port chain, e.g. "1-3.1"): unlike the path it
+    // stays the same when the board comes back under another identity. Empty if unknown.
+    std::string port = {};
+    std::string serial = {};
 };
 
 enum class HidOpenError { none, permissionDenied, failed };

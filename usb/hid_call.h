@@ -18,8 +18,8 @@ struct HidCall {
     HidCallKind kind = HidCallKind::enumerate;
     std::uint64_t atUs = 0;  // when the call began, from the start of the session
     std::uint64_t durationUs = 0;
-    // The board the call is about. A device's path stands for it until boards carry a port
-    // id of their own; then the port id takes its place here.
+    // The board the call is about: its id (the port it is plugged into, else the device's
+    // path), the same across the board's identities.
     std::string_view board;
     std::uint32_t handle = 0;                // the opened device's number, from 1
     std::span<const HidDeviceInfo> devices;  // enumerate: the interfaces listed

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "usb/board_choice.h"
+
 namespace quorvix {
 
 struct HidTap::Observers {
@@ -100,14 +102,15 @@ HidOpenResult HidTap::open(const HidDeviceInfo& info) {
     HidCall call;
     call.kind = HidCallKind::open;
     call.atUs = observers_->now();
-    call.board = info.path;
+    const std::string board = BoardIdOf(info);
+    call.board = board;
     call.device = &info;
     HidOpenResult result = inner_.open(info);
     call.openError = result.device ? HidOpenError::none : result.error;
     if (result.device) {
         call.handle = ++observers_->lastHandle;
-        result.device = std::make_unique<TappedDevice>(std::move(result.device), observers_,
-                                                       info.path, call.handle);
+        result.device = std::make_unique<TappedDevice>(std::move(result.device), observers_, board,
+                                                       call.handle);
     }
     observers_->tell(call);
     return result;

@@ -2,6 +2,7 @@
 
 #include "usb/report_descriptor.h"
 #include "usb/report_id.h"
+#include "usb/sysfs_port.h"
 
 #include <hidapi/hidapi.h>
 
@@ -43,6 +44,15 @@ DescriptorRead DescriptorFromSysfs(const std::string& path) {
     }
     read.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return read;
+}
+
+// Serial numbers are meant for reading and typing: other than ASCII shows as '?'.
+std::string AsciiOf(const wchar_t* text) {
+    std::string ascii;
+    for (; text != nullptr && *text != 0; ++text) {
+        ascii += *text > 0x20 && *text < 0x7F ? static_cast<char>(*text) : '?';
+    }
+    return ascii;
 }
 
 class HidapiDevice final : public HidDevice {
@@ -94,7 +104,9 @@ std::vector<HidDeviceInfo> HidapiBackend::enumerate() {
     std::vector<HidDeviceInfo> found;
     hid_device_info* list = hid_enumerate(0, 0);
     for (const hid_device_info* at = list; at != nullptr; at = at->next) {
-        found.push_back({at->path != nullptr ? at->path : "", at->vendor_id, at->product_id});
+        const std::string path = at->path != nullptr ? at->path : "";
+        found.push_back(
+            {path, at->vendor_id, at->product_id, PortOfHidraw(path), AsciiOf(at->serial_number)});
     }
     hid_free_enumeration(list);
     return found;

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "diag/diag.h"
+#include "usb/board_choice.h"
 
 namespace quorvix {
 
@@ -66,6 +67,7 @@ std::unique_ptr<HidDevice> OpenDeviceUsb(Context& ctx, std::uint16_t vendorId,
     for (std::size_t index = 0; index < tries; ++index) {
         DrainMessageQueue(ctx);
         const HidDeviceInfo& info = interfaces[index];
+        if (!OnChosenBoard(ctx, info)) continue;
         const Candidate candidate = MatchDevice(vendorId, productId, info);
         if (candidate.match == Match::none) continue;
         HidOpenResult opened = ctx.hid.open(info);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "usb/board_choice.h"
+
 namespace quorvix {
 
 namespace {
@@ -72,6 +74,9 @@ void AddIds(std::string& line, const HidDeviceInfo& info) {
     line += "\",\"pid\":\"";
     AddHex(line, info.productId, 4);
     line += '"';
+    // The port names the board across its identities; a replay follows the board by it.
+    if (!info.port.empty()) AddField(line, "port", info.port);
+    if (!info.serial.empty()) AddField(line, "serial", info.serial);
 }
 
 std::string_view CallName(HidCallKind kind) {
@@ -120,7 +125,7 @@ void AddDevices(std::string& line, std::span<const HidDeviceInfo> devices) {
     for (const HidDeviceInfo& info : devices) {
         if (line.back() != '[') line += ',';
         line += "{\"board\":";
-        AddString(line, info.path);
+        AddString(line, BoardIdOf(info));
         AddIds(line, info);
         line += '}';
     }

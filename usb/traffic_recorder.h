@@ -3,7 +3,7 @@
 // what it did up to then.
 //
 //   {"recording":"quorvix-hid","version":1,"program":...,"system":...,"backend":...,"start":...}
-//   {"t":US,"us":US,"call":"enumerate","devices":[{"board":B,"path":P,"vid":"0416","pid":"a316"}]}
+//   {"t":US,"us":US,"call":"enumerate","devices":[{"board":B,"path":P,"vid":"0416","pid":"a316","port":...,"serial":...}]}
 //   {"t":US,"us":US,"call":"open","board":B,"path":P,"vid":...,"pid":...,"result":"ok","handle":N}
 //   {"t":US,"us":US,"call":"write","board":B,"handle":N,"data":HEX,"result":"ok"}
 //   {"t":US,"us":US,"call":"read","board":B,"handle":N,"timeout_ms":MS,"result":"ok","data":HEX}

@@ -11,11 +11,13 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "core/windows_text.h"
 #include "usb/system_hid.h"
 #include "usb/windows_hid_device.h"
+#include "usb/windows_port.h"
 
 namespace quorvix {
 
@@ -149,6 +151,10 @@ HidDeviceInfo Describe(const std::wstring& path) {
     if (handle && HidD_GetAttributes(handle.get(), &attributes)) {
         info.vendorId = attributes.VendorID;
         info.productId = attributes.ProductID;
+        std::array<wchar_t, 128> serial{};
+        if (HidD_GetSerialNumberString(handle.get(), serial.data(), sizeof serial - 2)) {
+            info.serial = Utf8FromWide(serial.data());
+        }
     }
     return info;
 }
@@ -167,7 +173,9 @@ public:
         for (DWORD index = 0;
              SetupDiEnumDeviceInterfaces(list, nullptr, &hidGuid, index, &interfaceData); ++index) {
             const std::wstring path = InterfacePath(list, interfaceData);
-            if (!path.empty()) found.push_back(Describe(path));
+            if (path.empty()) continue;
+            found.push_back(Describe(path));
+            found.back().port = UsbPortOfInterface(list, interfaceData);
         }
         SetupDiDestroyDeviceInfoList(list);
         return found;

@@ -70,6 +70,18 @@ run update 0 "$tool" --sim=ldrom update &&
 mkdir -p "$work/stale" && printf 'stale\n' >"$work/stale/tmp.hex"
 run stale 0 "$tool" --sim=ldrom update && absent stale tmp.hex && pass
 
+# Several boards at once: the image is downloaded once and written to each.
+downloads() { grep -c 'RETR .*A210.hex' "$work/serve-stderr"; }
+before=$(downloads)
+run update-all 0 "$tool" --sim=ldrom*2 update --all &&
+    holds update-all stdout 'sim-1          ok' && holds update-all stdout 'sim-2          ok' &&
+    holds update-all log-sim-1.htm '<h1>Final-ckSum 0x3c5a SUCCESS</h1>' &&
+    holds update-all log-sim-2.htm '<h1>Final-ckSum 0x3c5a SUCCESS</h1>' &&
+    absent update-all tmp.hex && [ $(($(downloads) - before)) -eq 1 ] && pass
+run update-all-unreachable 1 env QUORVIX_UPDATE_SERVER=127.0.0.1:1 "$tool" --sim=ldrom*2 update \
+    --all && holds update-all-unreachable stderr 'no board was touched' &&
+    absent update-all-unreachable log-sim-1.htm && pass
+
 run unreachable 1 env QUORVIX_UPDATE_SERVER=127.0.0.1:1 "$tool" fetch &&
     holds unreachable stderr 'Error: ' &&
     holds unreachable stderr 'hint: the update server "127.0.0.1:1" (from QUORVIX_UPDATE_SERVER)' &&

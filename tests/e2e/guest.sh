@@ -32,6 +32,17 @@ wait_present() {
     done
 }
 
+# wait_count VID PID N: N hidraw nodes with these ids are on the bus, within 10 s.
+wait_count() {
+    tries=200
+    while [ "$(grep -ls "HID_ID=0003:0000$1:0000$2" /sys/class/hidraw/*/device/uevent |
+        wc -l)" -lt "$3" ]; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || { fail "fewer than $3 of $1:$2 came up"; return 1; }
+        sleep 0.05
+    done
+}
+
 fail() {
     echo "E2E FAIL $name $1"
     for f in stderr board.out; do
@@ -246,6 +257,20 @@ end violation
 begin quit-a-stuck ldrom 0416 A316 --sim-fault=stuck-ldrom && tool 1 60 quit-a &&
     holds stderr "ERROR (RunApRom)" && within 20 && pass
 end
+# Three boards at once through the kernel's HID stack, each on a port of its own, one of
+# them faulty: a command that writes refuses to guess among them, and --all updates the
+# other two whole while the faulty one fails alone, in the summary and in its own log.
+begin update-a-all "ldrom*3" 0416 A316 --sim-fault=2:no-reply@200 &&
+    wait_count 0416 A316 3 &&
+    tool 0 30 list && holds stdout "sim-1" && holds stdout "sim-3" &&
+    tool 2 30 update-a && holds stderr "3 boards are attached; choose one with --device ID" &&
+    tool 1 120 update-a --all && holds stdout "sim-1          ok" &&
+    holds stdout "sim-3          ok" && holds stdout "sim-2          FAILED" &&
+    holds stdout "ERROR (READ_PKNO)" && holds log-sim-2.htm "Fail, no reply within 5000 ms" &&
+    holds log-sim-1.htm "Final-ckSum 0xaf25 SUCCESS" && pass
+end
+dump sim-1/aprom.bin
+dump sim-3/aprom.bin
 
 echo "E2E FINISHED after $(cut -d' ' -f1 /proc/uptime) s"
 [ "$failed" -eq 0 ] && echo "E2E DONE all passed" || echo "E2E DONE $failed failed"

@@ -82,6 +82,10 @@ dumped update-a && expect_dump update-a/aprom.bin "$work/expected/image305.bin"
 dumped update-a-generated &&
     expect_dump update-a-generated/aprom.bin "$work/expected/generated.bin"
 dumped update-b && expect_dump update-b/bflash.bin "$work/expected/image234.bin"
+for board in sim-1 sim-3; do
+    dumped update-a-all &&
+        expect_dump "update-a-all/$board/aprom.bin" "$work/expected/image305.bin"
+done
 
 case $boot_status in
     0) ;;
