@@ -57,8 +57,7 @@ std::unique_ptr<Session> Session::Create(const Options& options) {
         session->terminalHost_ = std::make_unique<TerminalHost>(session->clock_);
         host = session->terminalHost_.get();
     }
-    session->ctx_ =
-        std::make_unique<Context>(*host, session->clock_, session->traffic_->backend());
+    session->ctx_ = std::make_unique<Context>(*host, session->clock_, session->traffic_->backend());
     Context& ctx = *session->ctx_;
     session->ftp_ = MakeSystemFtpClient();
     ctx.ftp = session->ftp_.get();
