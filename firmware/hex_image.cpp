@@ -53,8 +53,9 @@ private:
 };
 
 // An extended linear or segment address record that names the address right after the
-// data decoded so far: an image beyond 64 KB goes on in the next segment. Any other
-// address record ends the image, as any record but data does.
+// data decoded so far: an image beyond 64 KB goes on in the next segment (and a repeated
+// record of address 0 before any data changes nothing). Any other address record ends
+// the image, as any record but data does.
 bool ImageDecoder::continuesInNextSegment(std::string_view line, std::uint8_t count,
                                           std::uint8_t type) const {
     std::array<std::uint8_t, 2> value{};
@@ -67,7 +68,7 @@ bool ImageDecoder::continuesInNextSegment(std::string_view line, std::uint8_t co
     const std::uint32_t base = type == kExtendedLinearAddress    ? field << 16
                                : type == kExtendedSegmentAddress ? field << 4
                                                                  : 0;
-    return base != 0 && base == image_.size();
+    return base == image_.size();
 }
 
 // The decoder reads only the byte count, the record type and the data, by their fixed

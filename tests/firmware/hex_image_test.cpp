@@ -89,6 +89,8 @@ std::vector<Case> Cases() {
          Bytes(0x10, 16)},
         {"a second extended linear address record stops the decoding",
          kExtendedAddress + kFull0 + ":020000040001F9\r\n" + kFull1 + kEndOfFile, Bytes(0x00, 16)},
+        {"a repeated address record of 0 before any data changes nothing",
+         kExtendedAddress + kExtendedAddress + kFull0 + kEndOfFile, Bytes(0x00, 16)},
         {"a data record of count 0 adds nothing and stops",
          kExtendedAddress + kFull0 + ":00001000F0\r\n" + kFull1, Bytes(0x00, 16)},
         {"lower-case digits decode like upper case",
