@@ -26,15 +26,16 @@ run() {
         return 1
     fi
 }
-# holds NAME FILE TEXT / lacks NAME FILE TEXT: a fixed text in a file of the case (line
-# ends read as "\n" on every platform).
+# text_of NAME FILE: a file of the case, its line ends read as "\n" on every platform.
+text_of() { tr -d '\r' <"$work/$1/$2"; }
+# holds NAME FILE TEXT / lacks NAME FILE TEXT: a fixed text in a file of the case.
 holds() {
-    tr -d '\r' <"$work/$1/$2" | grep -qF -- "$3" && return 0
+    text_of "$1" "$2" | grep -qF -- "$3" && return 0
     fail "$1" "$2 does not hold \"$3\""
     return 1
 }
 lacks() {
-    tr -d '\r' <"$work/$1/$2" | grep -qF -- "$3" || return 0
+    text_of "$1" "$2" | grep -qF -- "$3" || return 0
     fail "$1" "$2 holds \"$3\""
     return 1
 }

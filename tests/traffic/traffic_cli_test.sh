@@ -6,7 +6,7 @@
 set -u
 tool=$1
 golden=$2
-source "$(dirname "$0")/../support/cli_checks.sh"
+source "$(dirname "$0")/../support/cli_cases.sh"
 
 # The golden recordings: the same exit status and the same log.htm, and no difference.
 while read -r name expected command _board; do
@@ -96,4 +96,4 @@ run replay-missing 2 "$tool" --sim=replay:missing.jsonl update-a &&
 run record-nowhere 2 "$tool" --sim=ldrom --record no/such/folder.jsonl update-a &&
     holds record-nowhere stderr '--record no/such/folder.jsonl: ' && pass
 
-checks_done
+finish
