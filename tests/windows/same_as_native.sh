@@ -4,6 +4,11 @@
 # build (a command that runs it through its emulator), each in a fresh folder, and checks
 # that both give the same exit status, output, "log.htm" (line ends aside) and simulated
 # board dumps.
+#
+# The simulated board runs on the real clock, as a board does: a ready status that falls
+# between the drop of stale reports and a B data line is read before that line's echo, and
+# logged as such. How often that happens depends on how busy the machine is, so those log
+# lines are left out of the comparison; every other line must be the same.
 set -u
 native=$(realpath "$1")
 windows=$(realpath "$2")
@@ -30,6 +35,8 @@ run() {
     echo $? >"$dir/status"
 }
 text() { tr -d '\r' <"$1"; }
+# log.htm without the lines that depend on the machine's load (see above).
+log_text() { text "$1" | grep -vF "Readfile() returned OK, but it's not status, retry until"; }
 
 for i in "${!cases[@]}"; do
     written=${cases[$i]#*|}
@@ -42,11 +49,15 @@ for i in "${!cases[@]}"; do
             [ -s "$work/$i/$side/$written" ] || problems+=("the $side run wrote no $written")
         done
     fi
-    for file in status stdout stderr log.htm; do
+    for file in status stdout stderr; do
         [ -f "$work/$i/native/$file" ] || continue
         cmp -s <(text "$work/$i/native/$file") <(text "$work/$i/windows/$file" 2>/dev/null) ||
             problems+=("$file differs")
     done
+    if [ -f "$work/$i/native/log.htm" ]; then
+        cmp -s <(log_text "$work/$i/native/log.htm") \
+            <(log_text "$work/$i/windows/log.htm" 2>/dev/null) || problems+=("log.htm differs")
+    fi
     if [ -d "$work/$i/native/d" ]; then
         diff -r "$work/$i/native/d" "$work/$i/windows/d" >/dev/null 2>&1 ||
             problems+=("the dumps differ")
@@ -55,7 +66,8 @@ for i in "${!cases[@]}"; do
         echo "same: ${args[*]}"
     else
         echo "FAIL ${args[*]}: ${problems[*]}"
-        diff <(text "$work/$i/native/log.htm") <(text "$work/$i/windows/log.htm") | head -20
+        diff <(log_text "$work/$i/native/log.htm") <(log_text "$work/$i/windows/log.htm") |
+            head -20
         failed=$((failed + 1))
     fi
 done
