@@ -17,7 +17,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # DLLs that a plain Windows (or Wine) installation does not have.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-find_program(QUORVIX_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(QUORVIX_WINE)
+# Wine runs the tests and the build's own tools, always through tools/wine: it fixes the
+# address layout that Wine's loader needs (see there).
+find_program(QUORVIX_WINE_LOADER NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(QUORVIX_WINE_LOADER)
+    get_filename_component(QUORVIX_WINE ${CMAKE_CURRENT_LIST_DIR}/../tools/wine ABSOLUTE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVIX_WINE})
 endif()

@@ -12,7 +12,8 @@ if [ -z "${QUORVIX_WINE_DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 jobs=$(nproc)
-wine=/usr/lib/wine/wine64
+# Every Windows program starts through tools/wine, which fixes the address layout.
+wine=$PWD/tools/wine
 wineserver=/usr/lib/wine/wineserver
 export WINEDEBUG=-all
 # The prefix the windows test preset names too.

@@ -7,7 +7,7 @@ set -euo pipefail
 zip=$(realpath "$1")
 out=$(realpath -m "$2")
 here=$(cd "$(dirname "$0")" && pwd)
-wine=${QUORVIX_WINE:-/usr/lib/wine/wine64}
+wine=${QUORVIX_WINE:-$here/../../tools/wine}
 
 rm -rf "$out"
 mkdir -p "$out/Downloaded files"
