@@ -173,8 +173,8 @@ int CurlFtpClient::perform(const std::string& url, int fd, std::string& failureT
     return result;
 }
 
-std::unique_ptr<FtpClient> MakeSystemFtpClient() {
-    return std::make_unique<CurlFtpClient>();
+std::unique_ptr<FtpClient> MakeSystemFtpClient(FtpTimeouts timeouts) {
+    return std::make_unique<CurlFtpClient>(timeouts);
 }
 
 }  // namespace quorvix

@@ -2,28 +2,11 @@
 // required explicit TLS ("ftps"), or HTTPS.
 #pragma once
 
-#include <chrono>
 #include <string>
 
 #include "firmware/ftp_client.h"
 
 namespace quorvix {
-
-// An unreachable or silent server must end the attempt instead of freezing the window.
-inline constexpr std::chrono::milliseconds kFtpConnectTimeout{10'000};
-// A server reply that does not come, or a transfer slower than kFtpStallBytesPerSecond,
-// for this long is given up: a trickle is a stall too.
-inline constexpr std::chrono::seconds kFtpStallTime{15};
-inline constexpr long kFtpStallBytesPerSecond = 64;
-// The longest that one download may take, however it moves: the index and the images
-// are small.
-inline constexpr std::chrono::seconds kFtpTransferTimeout{300};
-
-struct FtpTimeouts {
-    std::chrono::milliseconds connect = kFtpConnectTimeout;
-    std::chrono::seconds stall = kFtpStallTime;
-    std::chrono::seconds transfer = kFtpTransferTimeout;
-};
 
 class CurlFtpClient final : public FtpClient {
 public:

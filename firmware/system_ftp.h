@@ -7,6 +7,6 @@
 
 namespace quorvix {
 
-std::unique_ptr<FtpClient> MakeSystemFtpClient();
+std::unique_ptr<FtpClient> MakeSystemFtpClient(FtpTimeouts timeouts = {});
 
 }  // namespace quorvix

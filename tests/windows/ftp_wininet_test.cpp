@@ -1,5 +1,6 @@
 // The Windows FTP client against loopback servers (tests/windows/ftp_server.py): one
-// that lets anonymous users in, one that refuses them, and a port where none listens.
+// that lets anonymous users in, one that refuses them, one that trickles, and a port
+// where none listens.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -38,7 +39,7 @@ protected:
         std::uint16_t port = 0;
         while (ports >> name >> port)
             ports_[name] = port;
-        ASSERT_EQ(ports_.size(), 3u);
+        ASSERT_EQ(ports_.size(), 4u);
     }
 
     FtpEndpoint endpoint(const std::string& server, const std::string& scheme = "ftp") {
@@ -71,10 +72,16 @@ TEST_F(FtpWinInet, DownloadsByteForByteIntoANewFile) {
     const std::string remote = serve("tmp.hex", image);
 
     const auto client = MakeSystemFtpClient();
+    client->reportProgressTo(&rig_.host);
     std::string failure;
     ASSERT_TRUE(client->connect(endpoint("anonymous"), failure)) << failure;
     EXPECT_TRUE(client->download(remote, local("tmp.hex").string()));
     EXPECT_EQ(ReadBytes(local("tmp.hex")), image);
+    // The last report holds every byte; the size where the internet functions tell it
+    // (Wine's FtpGetFileSize always says 0: unknown).
+    const auto [done, total] = rig_.host.lastTransfer;
+    EXPECT_EQ(done, image.size());
+    EXPECT_TRUE(total == image.size() || total == 0) << total;
     client->disconnect();
 }
 
@@ -87,6 +94,8 @@ TEST_F(FtpWinInet, LeavesAnExistingLocalFileAsItIs) {
     ASSERT_TRUE(client->connect(endpoint("anonymous"), failure)) << failure;
     EXPECT_FALSE(client->download(remote, local("upg.txt").string()));
     EXPECT_EQ(ReadBytes(local("upg.txt")), "from an earlier run");
+    ASSERT_TRUE(client->lastDownloadFailure());
+    EXPECT_NE(client->lastDownloadFailure()->reason.find("can't be created"), std::string::npos);
 }
 
 TEST_F(FtpWinInet, AFileMissingOnTheServerFailsAndLeavesNoLocalFile) {
@@ -95,6 +104,36 @@ TEST_F(FtpWinInet, AFileMissingOnTheServerFailsAndLeavesNoLocalFile) {
     ASSERT_TRUE(client->connect(endpoint("anonymous"), failure)) << failure;
     EXPECT_FALSE(client->download("/orvelhex/none.hex", local("tmp.hex").string()));
     EXPECT_FALSE(fs::exists(local("tmp.hex")));
+    ASSERT_TRUE(client->lastDownloadFailure());
+    EXPECT_NE(client->lastDownloadFailure()->reason.find("550"), std::string::npos)
+        << client->lastDownloadFailure()->reason;
+}
+
+// A server that moves the file slower than the stall speed, or for longer than the time
+// limit, is given up; what came so far is no download.
+TEST_F(FtpWinInet, ATrickleEndsAtTheStallRuleOrTheTimeLimitAndLeavesNoFile) {
+    using std::chrono::seconds;
+    struct Case {
+        FtpTimeouts limits;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{std::chrono::milliseconds(5000), seconds(2), seconds(60)}, "less than 64 bytes a second"},
+        {{std::chrono::milliseconds(5000), seconds(60), seconds(3)}, "over the time limit of 3 s"},
+    };
+    const std::string remote = serve("tmp.hex", std::string(100000, 'x'));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const auto client = MakeSystemFtpClient(c.limits);
+        std::string failure;
+        ASSERT_TRUE(client->connect(endpoint("slow"), failure)) << failure;
+        EXPECT_FALSE(client->download(remote, local("tmp.hex").string()));
+        EXPECT_FALSE(fs::exists(local("tmp.hex")));
+        ASSERT_TRUE(client->lastDownloadFailure());
+        EXPECT_TRUE(client->lastDownloadFailure()->stalled);
+        EXPECT_NE(client->lastDownloadFailure()->reason.find(c.reason), std::string::npos)
+            << client->lastDownloadFailure()->reason;
+    }
 }
 
 TEST_F(FtpWinInet, ConnectionFailuresSayWhy) {
