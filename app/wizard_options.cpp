@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "app/work_folders.h"
 #include "sim/board_model.h"
 
 namespace quorvix {
@@ -37,6 +38,12 @@ std::optional<WizardOptions> ParseWizardOptions(const std::vector<std::string>& 
             options.autopilot = true;
         } else if (arg == "--screenshots" && hasValue) {
             options.screenshotDir = args[++i];
+        } else if (arg == "--record" && hasValue) {
+            options.traffic.record = args[++i];
+        } else if (arg == "--pcap" && hasValue) {
+            options.traffic.pcap = args[++i];
+        } else if (arg == "--state-folder") {
+            options.stateFolder = true;
         } else {
             error = "unknown option: " + arg;
             return std::nullopt;
@@ -50,22 +57,32 @@ std::optional<WizardOptions> ParseWizardOptions(const std::vector<std::string>& 
 }
 
 std::string WizardHelpText() {
+    const std::string stateFolder = kThisInstallLayout == InstallLayout::windows
+                                        ? "%LOCALAPPDATA%\\quorvix-update"
+                                        : "~/.local/state/quorvix-update";
     return std::string(
                "usage: quorvix-update-gui [--simulate[=BOARD]] [--sim-frame-us N] [--autopilot]\n"
-               "                          [--screenshots DIR]\n\n"
+               "                          [--screenshots DIR] [--record FILE] [--pcap FILE]\n"
+               "                          [--state-folder]\n\n"
                "The QuorvixPadUnit firmware update wizard. Pictures are read from the folder "
                "\"meta\"\n"
-               "and the debug log is written to \"log.htm\", both in the working directory.\n\n"
+               "in the working directory, else from the installed one; the debug log "
+               "\"log.htm\" and\n"
+               "the downloads are written to the working directory.\n\n"
                "  --simulate[=BOARD]  a simulated board instead of USB (default ") +
-           kDefaultSimBoard +
-           "); BOARD one of\n"
-           "                      " +
+           kDefaultSimBoard + "); BOARD one of\n                      " +
            std::string(sim::kBoardNames) +
            "\n"
            "  --sim-frame-us N    pace the simulated board's reports to N-microsecond frames\n"
            "  --autopilot         press START when it shows and end on the complete screen\n"
            "                      (exit status 0) or the failed screen (1)\n"
            "  --screenshots DIR   with --autopilot, save a picture of each screen into DIR\n"
+           "  --record FILE       record every HID call into FILE, one JSON object a line\n"
+           "  --pcap FILE         capture the reports into FILE for Wireshark (pcap, Linux USB)\n"
+           "  --state-folder      work in the user's own folder (" +
+           stateFolder +
+           ")\n"
+           "                      instead of the working directory\n"
            "  Ctrl+Shift+E        in the window: show or hide the engineering buttons\n";
 }
 

@@ -1,11 +1,13 @@
-// The wizard window's command-line options, the same on every system. Qt's window and the
-// Windows window both take them; the help text names both.
+// The wizard window's command-line options, the same on every system: Qt's window and the
+// Windows window both take them, with one help text.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "usb/traffic_files.h"
 
 namespace quorvix {
 
@@ -16,6 +18,8 @@ struct WizardOptions {
     std::uint32_t simFrameUs = 0;
     bool autopilot = false;
     std::string screenshotDir;  // empty: no pictures
+    TrafficFileNames traffic;
+    bool stateFolder = false;  // work in the user's state folder, not the working directory
     bool help = false;
 };
 

@@ -9,75 +9,73 @@
 
 #include "app/gui/main_window.h"
 #include "app/gui/wizard_button.h"
-#include "app/screen.h"
-#include "app/update_wrapper.h"
 
 namespace quorvix::gui {
 
 namespace {
-constexpr int kLookEveryMs = 100;
-// How long a screen with the button stays up before the autopilot presses it, so that a
-// person watching can read it.
-constexpr int kReadTicks = 15;
-constexpr int kSnapshotDelayMs = 450;
+
+void Say(const QString& line) {
+    std::printf("autopilot: %s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 Autopilot::Autopilot(MainWindow& window, Context& ctx, QString screenshotDir)
     : window_(window), ctx_(ctx), screenshotDir_(std::move(screenshotDir)) {
     if (!screenshotDir_.isEmpty()) QDir().mkpath(screenshotDir_);
     connect(&timer_, &QTimer::timeout, this, [this] { look(); });
-    timer_.start(kLookEveryMs);
+    timer_.start(kAutopilotLookEveryMs);
     running_.start();
 }
 
 void Autopilot::look() {
     answerAlerts();
     if (window_.ended()) return;
-    if (running_.hasExpired(kAutopilotLimitMs)) {
-        std::printf("autopilot: no complete screen after %d s, giving up\n",
-                    kAutopilotLimitMs / 1000);
-        std::fflush(stdout);
-        timer_.stop();
-        window_.endDialog();
-        return;
-    }
     const int state = ctx_.STATUS_OF_PNG;
     const bool buttonShown = window_.wizardButton().isVisible();
-    if (seen_.insert({state, buttonShown}).second) snapshot(state, buttonShown);
-    if (!buttonShown || ++startVisibleTicks_ < kReadTicks) return;
-    startVisibleTicks_ = 0;
-    if (state == kScreenStart) {
-        std::printf("autopilot: pressing %s\n", qPrintable(window_.wizardButton().caption()));
-        // Pressed from the event loop, not from this handler: the update runs inside the
-        // press, and this timer must go on ticking under it to take the pictures.
-        QTimer::singleShot(0, &window_.wizardButton(), &QAbstractButton::click);
-    } else if (state == kScreenComplete || state == kScreenFailed) {
-        completed_ = state == kScreenComplete;
-        std::printf("autopilot: reached the %s screen\n", completed_ ? "complete" : "failed");
-        timer_.stop();
-        if (completed_)
+    const AutopilotStep step = plan_.look(state, buttonShown, running_.elapsed());
+    if (step.snapshot) snapshot(state, buttonShown);
+    switch (step.action) {
+        case AutopilotAction::none:
+            return;
+        case AutopilotAction::pressStart:
+            Say("pressing " + window_.wizardButton().caption());
+            // Pressed from the event loop, not from this handler: the update runs inside
+            // the press, and this timer must go on ticking under it to take the pictures.
+            QTimer::singleShot(0, &window_.wizardButton(), &QAbstractButton::click);
+            return;
+        case AutopilotAction::pressFinish:
+            Say("reached the complete screen");
+            timer_.stop();
             window_.wizardButton().click();
-        else
+            return;
+        case AutopilotAction::endFailed:
+            Say("reached the failed screen");
+            timer_.stop();
             window_.endDialog();
+            return;
+        case AutopilotAction::giveUp:
+            Say(QStringLiteral("no complete screen after %1 s, giving up")
+                    .arg(kAutopilotLimitMs / 1000));
+            timer_.stop();
+            window_.endDialog();
+            return;
     }
-    std::fflush(stdout);
 }
 
 void Autopilot::answerAlerts() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(widget);
         if (box == nullptr || !box->isVisible()) continue;
-        std::printf("autopilot: alert \"%s\": %s\n", qPrintable(box->windowTitle()),
-                    qPrintable(box->text()));
-        std::fflush(stdout);
+        Say(QStringLiteral("alert \"%1\": %2").arg(box->windowTitle(), box->text()));
         box->button(QMessageBox::Ok)->click();
     }
 }
 
 void Autopilot::snapshot(int state, bool buttonShown) {
     if (screenshotDir_.isEmpty()) return;
-    // The timer repaints a new state at its next tick: look a little later.
-    QTimer::singleShot(kSnapshotDelayMs, this, [this, state, buttonShown] {
+    QTimer::singleShot(kAutopilotSnapshotDelayMs, this, [this, state, buttonShown] {
         const QString name = QStringLiteral("%1/screen_%2%3.png")
                                  .arg(screenshotDir_)
                                  .arg(state)

@@ -1,23 +1,19 @@
-// Drives the wizard for unattended demos: answers alert boxes, presses START once it
-// shows, saves a picture of
-// each new screen, and ends the run on the complete or the failed screen, or when the
-// complete screen has not come within kAutopilotLimitMs.
+// Drives the Qt window by the autopilot's plan for unattended demos: answers alert boxes,
+// presses START once it shows, saves a picture of each new screen, and ends the run on the
+// complete or the failed screen, or when the complete screen has not come in time.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <set>
-#include <utility>
 
+#include "app/autopilot_plan.h"
 #include "core/context.h"
 
 namespace quorvix::gui {
 
 class MainWindow;
-
-inline constexpr int kAutopilotLimitMs = 120'000;
 
 class Autopilot final : public QObject {
 public:
@@ -25,7 +21,7 @@ public:
     Autopilot(MainWindow& window, Context& ctx, QString screenshotDir);
 
     // 0 when the complete screen was reached, 1 otherwise.
-    int result() const { return completed_ ? 0 : 1; }
+    int result() const { return plan_.result(); }
 
 private:
     void look();
@@ -38,9 +34,7 @@ private:
     QString screenshotDir_;
     QTimer timer_;
     QElapsedTimer running_;
-    std::set<std::pair<int, bool>> seen_;  // screen states, with and without the button
-    int startVisibleTicks_ = 0;
-    bool completed_ = false;
+    AutopilotPlan plan_;
 };
 
 }  // namespace quorvix::gui

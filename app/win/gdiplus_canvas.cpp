@@ -1,6 +1,7 @@
 #include "app/win/gdiplus_canvas.h"
 
 #include <cmath>
+#include <utility>
 
 #include "app/dialog_template.h"
 #include "core/windows_text.h"
@@ -26,10 +27,11 @@ int PointsToPixels(int points) {
     return static_cast<int>(std::lround(points * 96.0 / 72.0));
 }
 
-GdiplusCanvas::GdiplusCanvas(HDC windowDC, HBITMAP background)
+GdiplusCanvas::GdiplusCanvas(HDC windowDC, HBITMAP background, std::filesystem::path pictureBase)
     : windowDC_(windowDC),
       background_(static_cast<HBITMAP>(CopyImage(background, IMAGE_BITMAP, 0, 0, 0))),
-      backgroundImage_(Gdiplus::Bitmap::FromHBITMAP(background, nullptr)) {}
+      backgroundImage_(Gdiplus::Bitmap::FromHBITMAP(background, nullptr)),
+      pictureBase_(std::move(pictureBase)) {}
 
 GdiplusCanvas::~GdiplusCanvas() {
     backgroundImage_.reset();
@@ -55,7 +57,9 @@ void GdiplusCanvas::drawBackground(bool scaled) {
 
 void GdiplusCanvas::drawPicture(std::string_view file, int x, int y, int width, int height) {
     // Loaded for each drawing and released at once: the files may change between paints.
-    Gdiplus::Image picture(WideFromUtf8(file).c_str());
+    // The path is joined wide, so that a folder name outside the ANSI code page works.
+    const std::filesystem::path path = pictureBase_ / std::filesystem::path(WideFromUtf8(file));
+    Gdiplus::Image picture(path.c_str());
     if (picture.GetLastStatus() != Gdiplus::Ok) return;
     Gdiplus::Graphics graphics(windowDC_);
     Smooth(graphics);

@@ -2,6 +2,7 @@
 // that what the wizard draws reaches the window at once, inside WM_PAINT or outside it.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "app/win/gdiplus.h"
@@ -11,8 +12,9 @@ namespace quorvix::win {
 
 class GdiplusCanvas final : public Canvas {
 public:
-    // background: the 640x480 sky bitmap; the canvas keeps its own copy of it.
-    GdiplusCanvas(HDC windowDC, HBITMAP background);
+    // background: the 640x480 sky bitmap; the canvas keeps its own copy of it. Picture
+    // names resolve against pictureBase (empty: the working directory).
+    GdiplusCanvas(HDC windowDC, HBITMAP background, std::filesystem::path pictureBase = {});
     ~GdiplusCanvas() override;
     GdiplusCanvas(const GdiplusCanvas&) = delete;
     GdiplusCanvas& operator=(const GdiplusCanvas&) = delete;
@@ -25,6 +27,7 @@ private:
     HDC windowDC_;
     HBITMAP background_;
     std::unique_ptr<Gdiplus::Bitmap> backgroundImage_;
+    std::filesystem::path pictureBase_;
 };
 
 // The em height in pixels that a size in points has on the 96 dpi screens the layout was

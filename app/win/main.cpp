@@ -5,6 +5,8 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,13 +15,11 @@
 #include "app/win/autopilot.h"
 #include "app/win/gdiplus_session.h"
 #include "app/win/main_dialog.h"
+#include "app/window_setup.h"
 #include "app/wizard_options.h"
 #include "core/windows_text.h"
 #include "diag/diag.h"
 #include "firmware/system_ftp.h"
-#include "sim/board_model.h"
-#include "sim/sim_hid_backend.h"
-#include "usb/system_hid.h"
 
 namespace {
 
@@ -54,21 +54,21 @@ void Tell(const std::string& text, bool fault) {
 }
 
 int Run(HINSTANCE instance, const quorvix::WizardOptions& options) {
+    const std::string programPath = ProgramPath();
     quorvix::SystemClock clock;
-    std::unique_ptr<quorvix::sim::BoardModel> board;
-    std::unique_ptr<quorvix::HidBackend> hid;
-    if (options.simulate) {
-        board = std::make_unique<quorvix::sim::BoardModel>(
-            *quorvix::sim::BoardConfigFor(*options.simulate), clock);
-        hid = std::make_unique<quorvix::sim::SimHidBackend>(board.get(), clock, options.simFrameUs);
-    } else {
-        hid = quorvix::MakeSystemHidBackend();
+    quorvix::WindowSetupFailure failure;
+    auto setup = quorvix::SetUpWindow(
+        options, clock, std::filesystem::path(quorvix::WideFromUtf8(programPath)),
+        [](const char* name) { return std::getenv(name); }, failure);
+    if (!setup) {
+        Tell("quorvix-update-gui: " + failure.text + "\n", true);
+        return failure.exitStatus;
     }
     const std::unique_ptr<quorvix::FtpClient> ftp = quorvix::MakeSystemFtpClient();
 
     const quorvix::win::GdiplusSession gdiplus;
-    quorvix::win::MainDialog dialog(instance);
-    quorvix::Context ctx(dialog, clock, *hid);
+    quorvix::win::MainDialog dialog(instance, setup->pictureBase);
+    quorvix::Context ctx(dialog, clock, setup->backend());
     ctx.ftp = ftp.get();
     ctx.debugToStderr = GetEnvironmentVariableW(L"QUORVIX_DEBUG", nullptr, 0) != 0;
     std::unique_ptr<quorvix::win::Autopilot> autopilot;
@@ -82,11 +82,18 @@ int Run(HINSTANCE instance, const quorvix::WizardOptions& options) {
     }
     // The autopilot comes first: start-up may already show an alert for it to answer.
     if (autopilot) autopilot->start();
-    dialog.start(ProgramPath(), quorvix::kLogFileName);
+    dialog.start(programPath, quorvix::kLogFileName);
     dialog.run();
     const int result = autopilot ? autopilot->result() : 0;
     autopilot.reset();
     quorvix::CleanUpAtExit(ctx, dialog);
+    ctx.aCodeDevice.close();
+    ctx.boardDevice.close();
+    std::string error;
+    if (!setup->traffic->close(error)) {
+        Tell("quorvix-update-gui: " + error + "\n", true);
+        return 1;
+    }
     return result;
 }
 

@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <utility>
+
 #include "app/dialog_template.h"
 #include "app/engineering_commands.h"
 #include "app/screen.h"
@@ -46,7 +48,8 @@ bool KeyDown(int key) {
 
 }  // namespace
 
-MainDialog::MainDialog(HINSTANCE instance) : instance_(instance) {}
+MainDialog::MainDialog(HINSTANCE instance, std::filesystem::path pictureBase)
+    : instance_(instance), pictureBase_(std::move(pictureBase)) {}
 
 MainDialog::~MainDialog() {
     // The fetch's worker posts to this window: it goes first.
@@ -108,7 +111,7 @@ void MainDialog::initDialog() {
     buttonLook_.face = LoadBitmapW(instance_, MAKEINTRESOURCEW(IDB_WIZARD_BUTTON));
     buttonLook_.pressed = LoadBitmapW(instance_, MAKEINTRESOURCEW(IDB_BACKGROUND));
     buttonLook_.font = CreateWizardButtonFont();
-    canvas_ = std::make_unique<GdiplusCanvas>(windowDC_, buttonLook_.pressed);
+    canvas_ = std::make_unique<GdiplusCanvas>(windowDC_, buttonLook_.pressed, pictureBase_);
     background_ = CreateSolidBrush(RGB(0, 0, 0));
 
     SendMessageW(wizardButton_, WM_SETFONT, reinterpret_cast<WPARAM>(buttonLook_.font), TRUE);

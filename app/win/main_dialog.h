@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,7 +19,8 @@ namespace quorvix::win {
 
 class MainDialog final : public Host, public WizardWindow {
 public:
-    explicit MainDialog(HINSTANCE instance);
+    // Picture names resolve against pictureBase (empty: the working directory).
+    explicit MainDialog(HINSTANCE instance, std::filesystem::path pictureBase = {});
     ~MainDialog() override;
     MainDialog(const MainDialog&) = delete;
     MainDialog& operator=(const MainDialog&) = delete;
@@ -72,6 +74,7 @@ private:
     bool handleKey(const MSG& message);
 
     HINSTANCE instance_;
+    std::filesystem::path pictureBase_;
     Context* ctx_ = nullptr;
     HWND window_ = nullptr;
     HWND wizardButton_ = nullptr;

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# usage: run_wizard.sh complete|failed OUT_DIR META_DIR WIZARD_COMMAND...
+# usage: run_wizard.sh complete|failed OUT_DIR META_DIR|- WIZARD_COMMAND...
 # Runs a wizard window (the Windows one through Wine, or the Qt one) on the simulated
 # board with its autopilot, against a loopback FTP update server (complete) or a server
-# that is not there (failed), in OUT_DIR/work with the pictures of META_DIR, and checks
+# that is not there (failed), in OUT_DIR/work with the pictures of META_DIR (with "-",
+# none there: the window must find those beside its program), and checks
 # where it ends: the exit status, the screen pictures it saved in OUT_DIR/work/shots and
 # its log. The server needs the native image generator (QUORVIX_MAKE_IMAGE, else
 # build/ci or build/default).
 set -euo pipefail
 mode=$1
 out=$(realpath -m "$2")
-meta=$(realpath "$3")
+meta=$3
 shift 3
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# The autopilot gives up after 120 s; this bounds a window that hangs.
+# The autopilot gives up after 120 s; this bounds a window that hangs, even one that ignores
+# the polite signal (a Wine program can, while it is ending).
 run_limit_s=180
 # Reports paced to 20 ms frames: each progress step lasts about a second, so that the
 # progress screens are seen to advance and their pictures are taken while they show.
@@ -20,7 +22,7 @@ frame_us=20000
 
 rm -rf "$out"
 mkdir -p "$out/work"
-ln -s "$meta" "$out/work/meta"
+[ "$meta" = - ] || ln -s "$(realpath "$meta")" "$out/work/meta"
 
 server_pid=""
 cleanup() {
@@ -57,7 +59,7 @@ esac
 
 status=0
 (cd "$out/work" &&
-    QUORVIX_UPDATE_SERVER=127.0.0.1:$port timeout "$run_limit_s" "$@" \
+    QUORVIX_UPDATE_SERVER=127.0.0.1:$port timeout --kill-after=10 "$run_limit_s" "$@" \
         --simulate --sim-frame-us "$frame_us" --autopilot --screenshots shots \
         >"$out/stdout" 2>"$out/stderr") || status=$?
 cat "$out/stdout"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # usage: wizard_from_release.sh RELEASE_ZIP OUT_DIR
 # Unpacks the Windows release into a folder whose path has a space, as a user might, and
-# runs both of its programs from there under Wine: the command-line tool's version, and
-# the wizard from start to the complete screen (run_wizard.sh complete).
+# runs both of its programs under Wine: the command-line tool's version, and the wizard
+# from start to the complete screen (run_wizard.sh complete), started in another folder,
+# so that it takes its pictures from beside itself.
 set -euo pipefail
 zip=$(realpath "$1")
 out=$(realpath -m "$2")
@@ -18,4 +19,4 @@ for file in quorvix-update-gui.exe quorvix-update.exe README.txt meta/bar.png me
 done
 version=$(cd "$release" && "$wine" ./quorvix-update.exe --version)
 echo "unpacked: $(basename "$release"), quorvix-update.exe --version: $version"
-"$here/run_wizard.sh" complete "$out/run" "$release/meta" "$wine" "$release/quorvix-update-gui.exe"
+"$here/run_wizard.sh" complete "$out/run" - "$wine" "$release/quorvix-update-gui.exe"
