@@ -5,35 +5,8 @@
 set -u
 tool=$1
 image_b=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
+source "$(dirname "$0")/../support/cli_cases.sh"
 
-# run NAME EXPECTED_STATUS COMMAND...: runs the command in a fresh folder.
-run() {
-    mkdir -p "$work/$1"
-    (cd "$work/$1" && "${@:3}" >stdout 2>stderr)
-    local status=$?
-    if [ "$status" -ne "$2" ]; then
-        fail "$1" "exit status $status, expected $2"
-        return 1
-    fi
-}
-fail() {
-    echo "FAIL $1: $2"
-    [ -f "$work/$1/stderr" ] && sed 's/^/    stderr: /' "$work/$1/stderr" | head -20
-    failed=$((failed + 1))
-}
-pass() { passed=$((passed + 1)); }
-# The tool's texts end their lines as the platform does; the checks read "\n" for both.
-text_of() { tr -d '\r' <"$work/$1/$2"; }
-# holds NAME FILE TEXT: the file holds TEXT (printf escapes allowed).
-holds() {
-    if text_of "$1" "$2" | grep -qF -- "$(printf "$3")"; then return 0; fi
-    fail "$1" "$2 does not hold $(printf '%q' "$(printf "$3")")"
-    return 1
-}
 # ends NAME FILE TEXT: the file ends with TEXT.
 ends() {
     local want
@@ -120,5 +93,4 @@ run x1-quit41-absent 1 "$tool" --sim=app x1-quit41 &&
     holds x1-quit41-absent stderr 'hint: the X1 command interface (0c12:1cf7) is not attached' &&
     only_hints x1-quit41-absent stderr && pass
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -3,37 +3,9 @@
 # Each case runs in a folder of its own; "log.htm" is read from there.
 set -u
 tool=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
+source "$(dirname "$0")/../support/cli_cases.sh"
 
-# check NAME EXPECTED_STATUS COMMAND...: runs the command in a fresh folder.
-run() {
-    case_dir="$work/$1"
-    mkdir -p "$case_dir"
-    (cd "$case_dir" && "${@:3}" >stdout 2>stderr)
-    status=$?
-    if [ "$status" -ne "$2" ]; then
-        fail "$1" "exit status $status, expected $2"
-        return 1
-    fi
-    return 0
-}
-fail() {
-    echo "FAIL $1: $2"
-    [ -f "$work/$1/stderr" ] && sed 's/^/    stderr: /' "$work/$1/stderr" | head -20
-    failed=$((failed + 1))
-}
-pass() { passed=$((passed + 1)); }
-# The tool's texts end their lines as the platform does; the checks read "\n" for both.
-text_of() { tr -d '\r' <"$work/$1/$2"; }
-# holds NAME FILE TEXT: the file holds TEXT (printf escapes allowed).
-holds() {
-    if text_of "$1" "$2" | grep -qF -- "$(printf "$3")"; then return 0; fi
-    fail "$1" "$2 does not hold $(printf '%q' "$(printf "$3")")"
-    return 1
-}
+# begins NAME FILE TEXT: the file begins with TEXT (printf escapes allowed).
 begins() {
     local want
     want=$(printf "$3")
@@ -78,5 +50,4 @@ run unknown-fault 2 "$tool" --sim=ldrom --sim-fault=melt ask-mode && pass
 run dump-without-sim 2 "$tool" --sim-dump d ask-mode && pass
 run no-command 2 "$tool" --sim=ldrom && pass
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -5,42 +5,13 @@
 set -u
 tool=$1
 serve=$2
-work=$(mktemp -d)
+source "$(dirname "$0")/../support/cli_cases.sh"
 server=""
 cleanup() {
     [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
-passed=0
-failed=0
-
-fail() {
-    echo "FAIL $1: $2"
-    [ -f "$work/$1/stderr" ] && sed 's/^/    stderr: /' "$work/$1/stderr" | head -20
-    [ -f "$work/$1/stdout" ] && sed 's/^/    stdout: /' "$work/$1/stdout" | head -20
-    failed=$((failed + 1))
-}
-pass() { passed=$((passed + 1)); }
-# run NAME EXPECTED_STATUS COMMAND...: runs the command in a fresh folder.
-run() {
-    mkdir -p "$work/$1"
-    (cd "$work/$1" && "${@:3}" >stdout 2>stderr)
-    status=$?
-    [ "$status" -eq "$2" ] && return 0
-    fail "$1" "exit status $status, expected $2"
-    return 1
-}
-holds() {
-    grep -qF -- "$3" "$work/$1/$2" && return 0
-    fail "$1" "$2 does not hold '$3'"
-    return 1
-}
-absent() {
-    [ ! -e "$work/$1/$2" ] && return 0
-    fail "$1" "$2 is left behind"
-    return 1
-}
 
 "$serve" --checksum 0x3C5A --version V2.10 >"$work/port" 2>"$work/serve-stderr" &
 server=$!
@@ -129,5 +100,4 @@ stall_case() {
 }
 [ -n "${QUORVIX_TEST_STALL:-}" ] && stall_case
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -3,61 +3,51 @@
 set -u
 tool=$1
 maker=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-passed=0
-failed=0
+source "$(dirname "$0")/../support/cli_cases.sh"
 
-check() {  # check NAME CONDITION...
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        echo "FAIL $name"
-        sed 's/^/    out: /' out 2>/dev/null | head -5
-        sed 's/^/    err: /' err 2>/dev/null | head -5
-        failed=$((failed + 1))
-    fi
+# sum16 NAME FILE: the 16-bit sum of a file's bytes, four upper-case hex digits.
+sum16() {
+    od -An -v -tu1 "$work/$1/$2" | tr -s ' ' '\n' | awk '{s += $1} END {printf "%04X", s % 65536}'
 }
-holds() { grep -qF -- "$2" "$1"; }
+# equals NAME WHAT ACTUAL EXPECTED: a value found in a case is the one expected.
+equals() {
+    [ "$3" = "$4" ] && return 0
+    fail "$1" "$2 is \"$3\", expected \"$4\""
+    return 1
+}
 
-"$tool" images >out 2>err
-check "images lists 305" holds out "305       115820    2576       41160"
-check "images lists 234" holds out "234        23070     514        8192"
+run images 0 "$tool" images &&
+    holds images stdout "305       115820    2576       41160" &&
+    holds images stdout "234        23070     514        8192" && pass
 
-"$maker" --id 305 -o A.hex && "$tool" decode A.hex -o A.bin >out 2>err
-check "decode 305 prints dataTotalLen" holds out "dataTotalLen: 41160"
-check "decode 305 writes the image" test "$(wc -c <A.bin)" -eq 41160
-check "the image sums to the final checksum" test \
-    "$(od -An -v -tu1 A.bin | tr -s ' ' '\n' | awk '{s += $1} END {printf "%04X", s % 65536}')" = AF25
+# The A image decodes to its 41,160 bytes, which sum to its final checksum.
+run image-a 0 "$maker" --id 305 -o A.hex && run image-a 0 "$tool" decode A.hex -o A.bin &&
+    holds image-a stdout "dataTotalLen: 41160" &&
+    equals image-a "the size of A.bin" "$(wc -c <"$work/image-a/A.bin")" 41160 &&
+    equals image-a "the sum of A.bin" "$(sum16 image-a A.bin)" AF25 && pass
 
-"$maker" --id 234 -o B.hex && "$tool" decode --records B.hex >out 2>err
-check "decode --records gives 512 records" test "$(wc -l <out)" -eq 512
-check "the first record is at 0000" test "$(head -c 5 out)" = "0000 "
-check "the last record is at 1ff0" test "$(tail -n 1 out | head -c 5)" = "1ff0 "
-check "the records are logged" holds log.htm "(txt) @1FF0, "
+# The B image's records: 512 of them, from 0000 to 1ff0, each one logged.
+run records 0 "$maker" --id 234 -o B.hex && run records 0 "$tool" decode --records B.hex &&
+    equals records "the number of records" "$(text_of records stdout | wc -l)" 512 &&
+    equals records "the first record" "$(text_of records stdout | head -c 5)" "0000 " &&
+    equals records "the last record" "$(text_of records stdout | tail -n 1 | head -c 5)" "1ff0 " &&
+    holds records log.htm "(txt) @1FF0, " && pass
 
-"$maker" --bytes 103 --checksum 0x1234 -o demo.hex && "$tool" decode demo.hex -o demo.bin >out 2>err
-check "an image of any length" holds out "dataTotalLen: 103"
-check "with the checksum asked for" test \
-    "$(od -An -v -tu1 demo.bin | tr -s ' ' '\n' | awk '{s += $1} END {printf "%04X", s % 65536}')" = 1234
+# An image of any length, with the checksum asked for.
+run any-length 0 "$maker" --bytes 103 --checksum 0x1234 -o demo.hex &&
+    run any-length 0 "$tool" decode demo.hex -o demo.bin &&
+    holds any-length stdout "dataTotalLen: 103" &&
+    equals any-length "the sum of demo.bin" "$(sum16 any-length demo.bin)" 1234 && pass
 
-sed '3s/^\(.\{20\}\)./\1G/' A.hex >bad.hex
-"$tool" decode bad.hex -o bad.bin >out 2>err
-status=$?
-check "a bad image fails" test "$status" -eq 1
-check "with an error alert naming the image and line" holds err \
-    "ERROR (image): The image \"bad.hex\" can't be used: line 3: 'G' at column 21 is not a hexadecimal digit."
-check "and writes nothing" test ! -e bad.bin
+# One bad digit: an alert that names the image and the line, and nothing written.
+mkdir -p "$work/bad-digit"
+sed '3s/^\(.\{20\}\)./\1G/' "$work/image-a/A.hex" >"$work/bad-digit/bad.hex"
+run bad-digit 1 "$tool" decode bad.hex -o bad.bin &&
+    holds bad-digit stderr "ERROR (image): The image \"bad.hex\" can't be used: line 3: 'G' at column 21 is not a hexadecimal digit." &&
+    absent bad-digit bad.bin && pass
 
-"$maker" --bytes 1 --checksum 0x1234 -o none.hex >out 2>err
-check "an unreachable checksum is refused" test $? -eq 1
-"$maker" --id 999 >out 2>err
-check "an unknown id is a usage error" test $? -eq 2
-"$tool" decode A.hex >out 2>err
-check "decode without -o or --records is a usage error" test $? -eq 2
+run unreachable-checksum 1 "$maker" --bytes 1 --checksum 0x1234 -o none.hex && pass
+run unknown-id 2 "$maker" --id 999 && pass
+run decode-without-output 2 "$tool" decode A.hex && pass
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

@@ -4,53 +4,14 @@
 set -u
 tool=$1
 maker=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-# A hang guard only: the slowest case waits out a 10 s bound.
-guard=60
+source "$(dirname "$0")/../support/cli_cases.sh"
 
-fail() {
-    echo "FAIL $1: $2"
-    [ -f "$work/$1/stderr" ] && sed 's/^/    stderr: /' "$work/$1/stderr" | head -10
-    failed=$((failed + 1))
-}
-pass() { passed=$((passed + 1)); }
-
-# run NAME EXPECTED_STATUS COMMAND...: runs the command in the case's own folder.
-run() {
-    local dir="$work/$1"
-    mkdir -p "$dir"
-    (cd "$dir" && timeout "$guard" "${@:3}" >stdout 2>stderr)
-    local status=$?
-    if [ "$status" -ne "$2" ]; then
-        fail "$1" "exit status $status, expected $2"
-        return 1
-    fi
-}
-# holds NAME FILE TEXT / lacks NAME FILE TEXT: a fixed text in a file of the case.
-holds() {
-    grep -qF -- "$3" "$work/$1/$2" && return 0
-    fail "$1" "$2 does not hold \"$3\""
-    return 1
-}
-lacks() {
-    grep -qF -- "$3" "$work/$1/$2" || return 0
-    fail "$1" "$2 holds \"$3\""
-    return 1
-}
 # occurs NAME FILE TEXT N: the text occurs N times in the file.
 occurs() {
     local n
-    n=$(grep -oF -- "$3" "$work/$1/$2" | wc -l)
+    n=$(text_of "$1" "$2" | grep -oF -- "$3" | wc -l)
     [ "$n" -eq "$4" ] && return 0
     fail "$1" "$2 holds \"$3\" $n times, expected $4"
-    return 1
-}
-same() {
-    cmp -s "$work/$2" "$work/$3" && return 0
-    fail "$1" "$2 and $3 differ"
     return 1
 }
 
@@ -128,5 +89,4 @@ run run-aprom-p3p4 1 "$tool" --sim=ldrom run-aprom &&
     holds run-aprom-p3p4 stderr "ERROR (RunApRom)" &&
     lacks run-aprom-p3p4 log.htm "Success, found" && pass
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish

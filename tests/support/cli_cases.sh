@@ -11,6 +11,7 @@ guard=${guard:-60}
 fail() {
     echo "FAIL $1: $2"
     [ -f "$work/$1/stderr" ] && sed 's/^/    stderr: /' "$work/$1/stderr" | head -10
+    [ -f "$work/$1/stdout" ] && sed 's/^/    stdout: /' "$work/$1/stdout" | head -10
     failed=$((failed + 1))
 }
 pass() { passed=$((passed + 1)); }
@@ -28,14 +29,15 @@ run() {
 }
 # text_of NAME FILE: a file of the case, its line ends read as "\n" on every platform.
 text_of() { tr -d '\r' <"$work/$1/$2"; }
-# holds NAME FILE TEXT / lacks NAME FILE TEXT: a fixed text in a file of the case.
+# holds NAME FILE TEXT / lacks NAME FILE TEXT: a fixed text in a file of the case
+# (backslash escapes such as \n stand for their characters).
 holds() {
-    text_of "$1" "$2" | grep -qF -- "$3" && return 0
+    text_of "$1" "$2" | grep -qF -- "$(printf '%b' "$3")" && return 0
     fail "$1" "$2 does not hold \"$3\""
     return 1
 }
 lacks() {
-    text_of "$1" "$2" | grep -qF -- "$3" || return 0
+    text_of "$1" "$2" | grep -qF -- "$(printf '%b' "$3")" || return 0
     fail "$1" "$2 holds \"$3\""
     return 1
 }
